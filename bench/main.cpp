@@ -35,12 +35,12 @@
 #include "core/natural_order.h"
 #include "core/old_items_scan.h"
 #include "core/size_text.h"
-#include "platform/locale_text.h"
-#include "platform/posix_file_system.h"
-#include "platform/trash_reader.h"
-#include "ui/main_window.h"
-#include "ui/startup.h"
-#include "ui/trash_list_view.h"
+#include "platform/posix/locale_text.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/trash_reader.h"
+#include "ui/qt/main_window.h"
+#include "ui/qt/startup.h"
+#include "ui/qt/trash_list_view.h"
 
 namespace varnelo::bench {
 

@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "core/size_text.h"
 #include "core/trash_rows.h"
-#include "platform/trash_reader.h"
+#include "platform/posix/trash_reader.h"
 
 namespace varnelo::bench {
 

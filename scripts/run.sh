@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNELO_BENCH=OFF >/dev/null
 cmake --build build/release --target varnelo
-exec build/release/ui/varnelo
+exec build/release/ui/qt/varnelo

@@ -1,0 +1,298 @@
+// The main window over a sandboxed trash filled by the real trash tools.
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPieSeries>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "tests/support/sandbox.h"
+#include "tests/ui/qt/modal_answerer.h"
+#include "tests/ui/qt/program_fixture.h"
+#include "ui/qt/about_dialog.h"
+#include "ui/qt/analyze_dialog.h"
+#include "ui/qt/find_dialog.h"
+#include "ui/qt/link_label.h"
+#include "ui/qt/main_window.h"
+#include "ui/qt/startup.h"
+#include "ui/qt/trash_list_view.h"
+
+using namespace varnelo;
+using varnelo::test::BackDate;
+using varnelo::test::ModalAnswerer;
+using varnelo::test::Program;
+using varnelo::test::RunPeer;
+using varnelo::test::Sandbox;
+
+namespace {
+
+QString Cell(const TForm1& form, int row, int column) {
+    const auto* model = form.ShellListView1->Model();
+    return model->data(model->index(row, column), Qt::DisplayRole).toString();
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<Sandbox> sandbox_;
+
+    QString Make(const QString& relative, int bytes) {
+        const QString path =
+            QString::fromStdString(sandbox_->root().string()) + "/data/" + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write(QByteArray(bytes, 'x'));
+        return path;
+    }
+    QString InfoPath(const QString& entryName) const {
+        return QString::fromStdString(sandbox_->homeTrash().string()) + "/info/" + entryName +
+               ".trashinfo";
+    }
+    QString FilesPath(const QString& entryName) const {
+        return QString::fromStdString(sandbox_->homeTrash().string()) + "/files/" + entryName;
+    }
+
+  private slots:
+    void initTestCase() { SetUpApplication(); }
+    void init() { sandbox_ = std::make_unique<Sandbox>(); }
+    void cleanup() { sandbox_.reset(); }
+
+    void startsWithTheLayoutsDefaults() {
+        Program p;
+        QCOMPARE(p.form.windowTitle(), QString("Varnelo"));
+        QVERIFY(p.form.RbDate->isChecked());
+        QVERIFY(!p.form.RbDays->isChecked());
+        QCOMPARE(p.form.DtCeil->date(), QDate::currentDate().addDays(-60));
+        QVERIFY(p.form.DtCeil->calendarPopup());
+        QCOMPARE(p.form.CmbDays->currentText(), QString("60"));
+        QStringList items;
+        for (int i = 0; i < p.form.CmbDays->count(); ++i) items << p.form.CmbDays->itemText(i);
+        QCOMPARE(items, (QStringList{"10", "15", "30", "60", "180"}));
+        QCOMPARE(p.form.GroupBox1->title(), QString("安全清理回收站"));
+        QCOMPARE(p.form.GroupBox2->title(), QString("回收站"));
+        QCOMPARE(p.form.lblAbout->text(), QString("关于\"Varnelo\""));
+        QCOMPARE(p.form.lblTotal->text(), QString("0个"));
+        QCOMPARE(p.form.lblTotalSpace->text(), QString("0KB"));
+        const QStringList headers{"名称", "原位置", "删除日期", "大小", "项目类型", "修改日期"};
+        for (int c = 0; c < headers.size(); ++c)
+            QCOMPARE(p.form.ShellListView1->Model()
+                         ->headerData(c, Qt::Horizontal, Qt::DisplayRole)
+                         .toString(),
+                     headers[c]);
+    }
+
+    void resizingKeepsTheBottomGroupAndThePanel() {
+        Program p;
+        for (const QSize size : {QSize(692, 502), QSize(1000, 700), QSize(640, 420)}) {
+            p.form.resize(size);
+            QTest::qWait(1);
+            QCoreApplication::processEvents();
+            QCOMPARE(p.form.GroupBox1->height(), 105);
+            QCOMPARE(p.form.GroupBox1->width(), p.form.width());
+            QCOMPARE(p.form.GroupBox1->geometry().bottom(), p.form.height() - 1);
+            QCOMPARE(p.form.Panel1->width(), 119);
+            QVERIFY(p.form.ShellListView1->geometry().left() >= p.form.Panel1->geometry().right());
+            QCOMPARE(p.form.BtnAnalyse->geometry(), QRect(389, 22, 65, 25));
+        }
+    }
+
+    void everyControlIsReachableByTabAndNamed() {
+        Program p;
+        const QList<QWidget*> expected{p.form.BtnAnalyse, p.form.BtnDelete, p.form.RbDate,
+                                       p.form.DtCeil,     p.form.RbDays,    p.form.CmbDays,
+                                       p.form.BtnSeek,    p.form.lblAbout,  p.form.ShellListView1};
+        QList<QWidget*> chain;
+        QWidget* w = p.form.BtnAnalyse;
+        do {
+            if (expected.contains(w)) chain << w;
+            w = w->nextInFocusChain();
+        } while (w != p.form.BtnAnalyse && chain.size() < 20);
+        QCOMPARE(chain, expected);
+        for (QWidget* control : expected) {
+            QVERIFY2(control->focusPolicy() & Qt::TabFocus, qPrintable(control->objectName()));
+            const QString name = control->accessibleName().isEmpty()
+                                     ? control->property("text").toString()
+                                     : control->accessibleName();
+            QVERIFY2(!name.isEmpty(), control->metaObject()->className());
+        }
+    }
+
+    void listsWhatThePeerToolsTrashed() {
+        Make("report.txt", 1500);
+        Make("album/a.jpg", 3000);
+        Make("album/b.jpg", 3000);
+        Make("photo 2.png", 10);
+        const QString data = QString::fromStdString(sandbox_->root().string()) + "/data";
+        RunPeer("trash-put", {data + "/report.txt", data + "/album"});
+        RunPeer("gio", {"trash", data + "/photo 2.png"});
+
+        Program p;
+        QCOMPARE(p.form.ShellListView1->ItemCount(), 3);
+        QCOMPARE(Cell(p.form, 0, TrashListModel::NameColumn), QString("album"));  // folders first
+        QCOMPARE(Cell(p.form, 0, TrashListModel::SizeColumn), QString("6 KB"));
+        QCOMPARE(Cell(p.form, 1, TrashListModel::NameColumn), QString("photo 2.png"));
+        QCOMPARE(Cell(p.form, 1, TrashListModel::SizeColumn), QString("1 KB"));
+        QCOMPARE(Cell(p.form, 2, TrashListModel::NameColumn), QString("report.txt"));
+        QCOMPARE(Cell(p.form, 2, TrashListModel::SizeColumn), QString("2 KB"));
+        for (int row = 0; row < 3; ++row) {
+            QCOMPARE(Cell(p.form, row, TrashListModel::OriginalFolderColumn), data);
+            QVERIFY(!Cell(p.form, row, TrashListModel::DeletedColumn).isEmpty());
+        }
+        QCOMPARE(p.form.lblTotal->text(), QString("3个"));
+        QCOMPARE(p.form.lblTotalSpace->text(), QString("9KB"));
+        QCOMPARE(p.analyze.TotalSize, qint64(9));
+        // The totals walk leaves the last row selected.
+        QCOMPARE(p.form.ShellListView1->SelectedRowIndex(), 2);
+    }
+
+    void analyseReportsTheOldItemsAndTheirShare() {
+        const QString data = QString::fromStdString(sandbox_->root().string()) + "/data";
+        Make("old1.txt", 2048);
+        Make("old2.txt", 1024);
+        Make("new.txt", 4096);
+        RunPeer("trash-put", {data + "/old1.txt", data + "/old2.txt", data + "/new.txt"});
+        BackDate(InfoPath("old1.txt"), 90);
+        BackDate(InfoPath("old2.txt"), 61);
+
+        Program p;
+        p.form.RbDays->setChecked(true);
+        p.form.CmbDays->setCurrentText(" 60");
+        QList<QPair<qreal, QString>> slices;
+        QString shownText;
+        ModalAnswerer answerer([&](QWidget* dialog) {
+            if (dialog != &p.analyze) return;
+            shownText = p.analyze.InfoText;
+            for (QPieSlice* s : p.analyze.Series1->slices())
+                slices << qMakePair(s->value(), s->color().name());
+        });
+        QTest::mouseClick(p.form.BtnAnalyse, Qt::LeftButton);
+        QCOMPARE(shownText, QString("回收站中有  60 天前删除文件或文件夹：2项\r合计占用空间：3KB"));
+        QCOMPARE(slices.size(), 2);
+        QCOMPARE(slices[0], qMakePair(qreal(3), QString("#ff0000")));
+        QCOMPARE(slices[1], qMakePair(qreal(4), QString("#008000")));
+        QVERIFY(answerer.errors.isEmpty());
+
+        // By date: the picker's day is the cutoff, shown in the locale's short date format.
+        p.form.RbDate->setChecked(true);
+        p.form.DtCeil->setDate(QDate::currentDate().addDays(-70));
+        QTest::mouseClick(p.form.BtnAnalyse, Qt::LeftButton);
+        QCOMPARE(shownText, "回收站中有 " +
+                                QLocale().toString(p.form.DtCeil->date(), QLocale::ShortFormat) +
+                                " 前删除文件或文件夹：1项\r合计占用空间：2KB");
+    }
+
+    void aDaysTextThatIsNotANumberStopsBeforeTheList() {
+        const QString data = QString::fromStdString(sandbox_->root().string()) + "/data";
+        Make("old.txt", 10);
+        RunPeer("trash-put", {data + "/old.txt"});
+        BackDate(InfoPath("old.txt"), 90);
+        Program p;
+        p.form.ShellListView1->clearSelection();
+        p.form.RbDays->setChecked(true);
+        p.form.CmbDays->setCurrentText("abc");
+        bool dialogShown = false;
+        ModalAnswerer answerer([&](QWidget*) { dialogShown = true; });
+        QTest::mouseClick(p.form.BtnDelete, Qt::LeftButton);
+        QCOMPARE(answerer.errors, QStringList{"'abc' is not a valid integer value."});
+        QVERIFY(answerer.messages.isEmpty());
+        QVERIFY(!dialogShown);
+        QVERIFY(QFile::exists(FilesPath("old.txt")));
+        QCOMPARE(p.form.ShellListView1->SelectedRowIndex(), -1);
+    }
+
+    void clearRemovesOnlyTheOldItemsForEveryTool() {
+        const QString data = QString::fromStdString(sandbox_->root().string()) + "/data";
+        Make("old.txt", 3000);
+        Make("oldtree/sub/deep.txt", 5000);
+        Make("keep.txt", 100);
+        RunPeer("trash-put", {data + "/old.txt", data + "/oldtree", data + "/keep.txt"});
+        BackDate(InfoPath("old.txt"), 100);
+        BackDate(InfoPath("oldtree"), 100);
+        sandbox_->RequireInside(FilesPath("old.txt").toStdString());
+
+        Program p;
+        p.form.RbDays->setChecked(true);
+        p.form.CmbDays->setCurrentText("30");
+        ModalAnswerer answerer;
+        QTest::mouseClick(p.form.BtnDelete, Qt::LeftButton);
+        QCOMPARE(answerer.messages, (QStringList{"删除文件或文件夹：2项", "释放空间：8KB"}));
+        QVERIFY(!QFile::exists(FilesPath("old.txt")));
+        QVERIFY(!QFile::exists(InfoPath("old.txt")));
+        QVERIFY(!QFileInfo::exists(FilesPath("oldtree")));
+        QVERIFY(!QFile::exists(InfoPath("oldtree")));
+        QVERIFY(QFile::exists(FilesPath("keep.txt")));
+        QVERIFY(QFile::exists(InfoPath("keep.txt")));
+        // The list was read again and recounted.
+        QCOMPARE(p.form.ShellListView1->ItemCount(), 1);
+        QCOMPARE(p.form.lblTotal->text(), QString("1个"));
+        QCOMPARE(p.form.lblTotalSpace->text(), QString("1KB"));
+
+        QProcess list;
+        list.start("trash-list", {});
+        QVERIFY(list.waitForFinished(30000));
+        const QString listed = QString::fromUtf8(list.readAllStandardOutput());
+        QVERIFY2(listed.contains("keep.txt"), qPrintable(listed));
+        QVERIFY2(!listed.contains("old.txt") && !listed.contains("oldtree"), qPrintable(listed));
+    }
+
+    void refreshKeyReadsTheTrashAgainAndRecounts() {
+        Program p;
+        QCOMPARE(p.form.lblTotal->text(), QString("0个"));
+        const QString data = QString::fromStdString(sandbox_->root().string()) + "/data";
+        Make("late.txt", 2000);
+        RunPeer("trash-put", {data + "/late.txt"});
+        QTest::keyClick(p.form.ShellListView1, Qt::Key_F5);
+        QCOMPARE(p.form.ShellListView1->ItemCount(), 1);
+        QCOMPARE(p.form.lblTotal->text(), QString("1个"));
+        QCOMPARE(p.form.lblTotalSpace->text(), QString("2KB"));
+        QCOMPARE(p.analyze.TotalSize, qint64(2));
+    }
+
+    void searchSelectsTheHitAndSaysWhenItEnds() {
+        const QString data = QString::fromStdString(sandbox_->root().string()) + "/data";
+        QStringList paths;
+        for (int i = 0; i < 60; ++i) paths << Make(QString("file%1.txt").arg(i), 1);
+        paths << Make("needle.txt", 1);
+        RunPeer("trash-put", paths);
+        Program p;
+        p.form.resize(692, 502);
+        QTest::mouseClick(p.form.BtnSeek, Qt::LeftButton);
+        QVERIFY(p.form.FindDialog1->isVisible());
+        p.form.FindDialog1->findEdit->setText("needle");
+        ModalAnswerer answerer;
+        emit p.form.FindDialog1->Find();
+        const int hit = p.form.ShellListView1->SelectedRowIndex();
+        QCOMPARE(p.form.ShellListView1->ItemName(hit), std::string("needle.txt"));
+        const QRect shown =
+            p.form.ShellListView1->visualRect(p.form.ShellListView1->Model()->index(hit, 0));
+        QVERIFY(p.form.ShellListView1->viewport()->rect().contains(shown));
+        QVERIFY(answerer.messages.isEmpty());
+        // The hit was the last row; walking up from past the end starts at the last row.
+        p.form.FindDialog1->upButton->setChecked(true);
+        p.form.FindDialog1->findEdit->setText("absent");
+        emit p.form.FindDialog1->Find();
+        QCOMPARE(answerer.messages, QStringList{"搜索结束！"});
+        QVERIFY(answerer.errors.isEmpty());
+    }
+
+    void screenshot() {
+        const QString data = QString::fromStdString(sandbox_->root().string()) + "/data";
+        RunPeer("trash-put", {Make("季度报告.docx", 35000), Make("notes.txt", 900)});
+        Program p;
+        QTest::qWait(50);
+        const QByteArray dir = qgetenv("VARNELO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("set VARNELO_SCREENSHOT_DIR to keep a picture of the window");
+        QVERIFY(p.form.grab().save(QString::fromLocal8Bit(dir) + "/main_window.png"));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

@@ -1,0 +1,3 @@
+#include "ui/qt/startup.h"
+
+int main(int argc, char** argv) { return varnelo::Varnelo(argc, argv); }
