@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/integer_text.h"
+#include "core/saturating.h"
 #include "core/size_text.h"
 #include "core/trash_rows.h"
 
@@ -37,18 +38,13 @@ ScanResult ScanOldItems(TrashRows& rows, Moment cutoff, const DateTextFormat& fo
             ++r.skippedCount;
             continue;
         }
-        if (!action) {
-            ++r.matchCount;
-            r.matchSizeKb += sizeKb;
-            continue;
-        }
-        switch (action()) {
+        switch (action ? action() : ActionResult::Removed) {
             case ActionResult::Removed:
                 ++r.matchCount;
-                r.matchSizeKb += sizeKb;
+                r.matchSizeKb = SaturatingAdd(r.matchSizeKb, sizeKb);
                 break;
-            case ActionResult::RemovedWithoutSize:
-                ++r.matchCount;
+            case ActionResult::AlreadyGone:
+                ++r.goneCount;
                 break;
             case ActionResult::NotRemoved:
                 ++r.notRemovedCount;

@@ -24,7 +24,7 @@ Moment CalcCutoff(const CutoffControls& controls, Day today);
 
 enum class ActionResult {
     Removed,
-    RemovedWithoutSize,  // gone, but what it took is not known
+    AlreadyGone,  // another program had taken it away
     NotRemoved,
 };
 
@@ -32,8 +32,9 @@ enum class ActionResult {
 using MatchAction = std::function<ActionResult()>;
 
 struct ScanResult {
-    int matchCount = 0;
-    std::int64_t matchSizeKb = 0;
+    int matchCount = 0;            // old items; with an action, those it removed
+    std::int64_t matchSizeKb = 0;  // their sizes, the sum stopping at the largest value
+    int goneCount = 0;             // old items another program had taken away
     int notRemovedCount = 0;
     int skippedCount = 0;  // dates or sizes that could not be read; such rows are left alone
 };

@@ -28,6 +28,11 @@ class PosixFileSystem final : public FileSystem {
     FsStatus ReplaceSmallFile(DirHandle dir, const std::string& name,
                               std::string_view content) override;
 
+    FsStatus MakeDirectory(DirHandle dir, const std::string& name) override;
+    FsStatus MoveEntry(DirHandle from, const std::string& name, DirHandle to,
+                       const std::string& newName) override;
+    FsStatus TryLock(DirHandle dir) override;
+
     std::uint32_t EffectiveUser() const override;
 };
 

@@ -153,7 +153,7 @@ TEST(ScanOldItemsTest, CountsWhatTheActionReports) {
     FakeRows rows({Row("2020-01-01 00:00", "1 KB"), Row("2020-01-02 00:00", "2 KB"),
                    Row("2030-01-01 00:00", "999 KB"), Row("2020-01-03 00:00", "4 KB"),
                    Row("2020-01-04 00:00", "8 KB")});
-    const ActionResult results[] = {ActionResult::Removed, ActionResult::RemovedWithoutSize,
+    const ActionResult results[] = {ActionResult::Removed, ActionResult::AlreadyGone,
                                     ActionResult::NotRemoved, ActionResult::Removed};
     std::vector<int> actedOn;
     const ScanResult r = ScanOldItems(rows, At(2026, 3, 10, 0, 0), kPlain, [&] {
@@ -161,8 +161,9 @@ TEST(ScanOldItemsTest, CountsWhatTheActionReports) {
         return results[actedOn.size() - 1];
     });
     EXPECT_EQ(actedOn, (std::vector<int>{0, 1, 3, 4}));
-    EXPECT_EQ(r.matchCount, 3);
-    EXPECT_EQ(r.matchSizeKb, 1 + 8);  // a removal without size and a failure free nothing
+    EXPECT_EQ(r.matchCount, 2);  // what another program took away was not removed here
+    EXPECT_EQ(r.matchSizeKb, 1 + 8);
+    EXPECT_EQ(r.goneCount, 1);
     EXPECT_EQ(r.notRemovedCount, 1);
     EXPECT_EQ(r.skippedCount, 0);
 }

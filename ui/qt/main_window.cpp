@@ -12,8 +12,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "core/clear_session.h"
 #include "core/find_walk.h"
-#include "core/kill_item.h"
 #include "core/report_text.h"
 #include "core/size_text.h"
 #include "platform/posix/locale_text.h"
@@ -185,13 +185,13 @@ void TForm1::BtnAnalyseClick() {
     frmAnalyze_->exec();
 }
 
-ActionResult TForm1::KillItem(FileSystem& fileSystem, Moment cutoff) {
-    const KillTarget target{ShellListView1->SelectedStorePath(), ShellListView1->SelectedFileId()};
-    switch (varnelo::KillItem(fileSystem, ShellListView1->TrashDirs(), target, cutoff)) {
+ActionResult TForm1::KillItem(ClearSession& session, Moment cutoff) {
+    const KillTarget target{ShellListView1->SelectedStorePath(), ShellListView1->SelectedStamp()};
+    switch (session.Kill(target, cutoff)) {
         case KillResult::Removed:
             return ActionResult::Removed;
         case KillResult::AlreadyGone:
-            return ActionResult::RemovedWithoutSize;
+            return ActionResult::AlreadyGone;
         case KillResult::NotRemoved:
             break;
     }
@@ -201,10 +201,12 @@ ActionResult TForm1::KillItem(FileSystem& fileSystem, Moment cutoff) {
 void TForm1::BtnDeleteClick() {
     ShellListView1->ShowTrashRoot();
     const Moment cutoff = CalcCutoff(CutoffInput(), Today());
-    PosixFileSystem fileSystem;
-    const ScanResult result =
-        ScanOldItems(*ShellListView1, cutoff, ShellListView1->Model()->Format(),
-                     [&] { return KillItem(fileSystem, cutoff); });
+    const ScanResult result = [&] {
+        PosixFileSystem fileSystem;
+        ClearSession session(fileSystem, kFreedesktopTrash, ShellListView1->TrashDirs());
+        return ScanOldItems(*ShellListView1, cutoff, ShellListView1->Model()->Format(),
+                            [&] { return KillItem(session, cutoff); });
+    }();
     for (const std::string& message : ClearReportMessages(result))
         ShowInfo(this, QString::fromUtf8(message));
     ShellListView1->ReloadList();  // followed by RefreshSum

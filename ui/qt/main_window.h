@@ -15,7 +15,7 @@ class QRadioButton;
 
 namespace varnelo {
 
-class FileSystem;
+class ClearSession;
 class FindDialog;
 class LinkLabel;
 class TfrmAbout;
@@ -53,7 +53,7 @@ class TForm1 : public QWidget {
     FindDialog* FindDialog1;
     QPushButton* BtnSeek;
 
-    ActionResult KillItem(FileSystem& fileSystem, Moment cutoff);
+    ActionResult KillItem(ClearSession& session, Moment cutoff);
     void BtnDeleteClick();
     void FormCreate();
     void BtnAnalyseClick();

@@ -14,8 +14,8 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "core/clear_session.h"
 #include "core/errors.h"
-#include "core/kill_item.h"
 #include "core/size_text.h"
 #include "platform/posix/locale_text.h"
 #include "platform/posix/posix_file_system.h"
@@ -82,7 +82,7 @@ void TrashListModel::ShowTrashRows() {
 }
 
 std::string TrashListModel::NameText(int row) const {
-    return showsFolder_ ? Entry(row).name : DisplayName(Item(row));
+    return showsFolder_ ? Entry(row).name : std::string(DisplayName(Item(row), kPathSeparator));
 }
 
 std::string TrashListModel::DeletedText(int row) const {
@@ -128,7 +128,8 @@ QVariant TrashListModel::data(const QModelIndex& index, int role) const {
             case NameColumn:
                 return QString::fromUtf8(NameText(row));
             case OriginalFolderColumn:
-                return showsFolder_ ? QString() : QString::fromUtf8(OriginalFolder(Item(row)));
+                return showsFolder_ ? QString()
+                                    : QString::fromUtf8(OriginalFolder(Item(row), kPathSeparator));
             case DeletedColumn:
                 return QString::fromUtf8(DeletedText(row));
             case SizeColumn:
@@ -219,9 +220,9 @@ std::string TrashListView::SelectedStorePath() const {
     return row < 0 || folder_ ? std::string() : model_->Item(row).storePath;
 }
 
-FileId TrashListView::SelectedFileId() const {
+EntryStamp TrashListView::SelectedStamp() const {
     const int row = SelectedRowIndex();
-    return row < 0 || folder_ ? FileId{} : model_->Item(row).id;
+    return row < 0 || folder_ ? EntryStamp{} : model_->Item(row).stamp;
 }
 
 void TrashListView::SelectAndShow(int row) {
@@ -257,7 +258,7 @@ bool TrashListView::ShowFolder(FolderView view, const std::string& select) {
 FolderPlace TrashListView::PlaceOfRow(int row) const {
     if (!folder_) {
         const TrashItem& item = model_->Item(row);
-        return FolderPlace{.itemPath = item.storePath, .itemId = item.id, .steps = {}};
+        return FolderPlace{.itemPath = item.storePath, .itemId = item.stamp.id, .steps = {}};
     }
     FolderPlace place = folder_->place;
     place.steps.push_back({.name = model_->Entry(row).name, .id = model_->Entry(row).id});
@@ -328,7 +329,7 @@ void TrashListView::RestoreRow(int row) {
     const TrashItem item = model_->Item(row);  // a copy: the trash is read again below
     const RestoreOutcome outcome = RestoreItem(
         TrashDirs(),
-        {.storePath = item.storePath, .listedId = item.id, .originalPath = item.originalPath});
+        {.storePath = item.storePath, .listed = item.stamp, .originalPath = item.originalPath});
     const QString message = QString::fromUtf8(outcome.message);
     switch (outcome.result) {
         case RestoreResult::Restored:
@@ -338,13 +339,15 @@ void TrashListView::RestoreRow(int row) {
             break;
         case RestoreResult::UnknownOrigin:
         case RestoreResult::Changed:
-            ShowWarning(this, QStringLiteral("无法还原") + Quoted(DisplayName(item)) +
+            ShowWarning(this, QStringLiteral("无法还原") +
+                                  Quoted(std::string(DisplayName(item, kPathSeparator))) +
                                   QStringLiteral("。\n") + message);
             break;
         case RestoreResult::Occupied:
         case RestoreResult::CrossDevice:
         case RestoreResult::Failed:
-            ShowWarning(this, QStringLiteral("无法还原") + Quoted(DisplayName(item)) +
+            ShowWarning(this, QStringLiteral("无法还原") +
+                                  Quoted(std::string(DisplayName(item, kPathSeparator))) +
                                   QStringLiteral("。\n") + message + QStringLiteral("\n") +
                                   FromPath(item.originalPath));
             break;
@@ -355,7 +358,7 @@ void TrashListView::RestoreRow(int row) {
 void TrashListView::DeleteRow(int row) {
     if (folder_ || row < 0 || row >= ItemCount()) return;
     const TrashItem item = model_->Item(row);
-    const QString name = Quoted(DisplayName(item));
+    const QString name = Quoted(std::string(DisplayName(item, kPathSeparator)));
     QMessageBox question(
         QMessageBox::Question, ApplicationTitle(),
         QStringLiteral("确实要永久删除") + name + QStringLiteral("吗？\n删除后无法恢复。"),
@@ -365,9 +368,12 @@ void TrashListView::DeleteRow(int row) {
     question.setDefaultButton(QMessageBox::No);
     if (question.exec() != QMessageBox::Yes) return;
 
-    PosixFileSystem fileSystem;
-    switch (KillPickedItem(fileSystem, TrashDirs(),
-                           {.storePath = item.storePath, .listedId = item.id})) {
+    const KillResult result = [&] {
+        PosixFileSystem fileSystem;
+        ClearSession session(fileSystem, kFreedesktopTrash, TrashDirs());
+        return session.Kill({.storePath = item.storePath, .listed = item.stamp}, std::nullopt);
+    }();
+    switch (result) {
         case KillResult::Removed:
             break;
         case KillResult::AlreadyGone:
@@ -390,7 +396,7 @@ ItemProperties TrashListView::PropertiesOf(int row) const {
     p.isFolder = model_->IsFolder(row);
     if (!folder_) {
         const TrashItem& item = model_->Item(row);
-        p.location = FromPath(OriginalFolder(item));
+        p.location = FromPath(OriginalFolder(item, kPathSeparator));
         p.deleted = QString::fromUtf8(model_->DeletedText(row));
         p.size = SizeWithBytes(item.sizeBytes);
         return p;

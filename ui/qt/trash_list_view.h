@@ -77,7 +77,7 @@ class TrashListView : public QTreeView, public TrashRows {
 
     // Reads the trash again and shows its rows; every filling ends with Filled().
     void ReloadList();
-    const std::vector<std::string>& TrashDirs() const { return model_->Contents().trashDirs; }
+    const std::vector<TrashDirRef>& TrashDirs() const { return model_->Contents().trashDirs; }
     TrashListModel* Model() const { return model_; }
 
     // The rows on view.
@@ -88,7 +88,7 @@ class TrashListView : public QTreeView, public TrashRows {
     void SelectRow(int row) override;
     // Empty while a folder is on view: only trash items are ever removed.
     std::string SelectedStorePath() const override;
-    FileId SelectedFileId() const override;
+    EntryStamp SelectedStamp() const override;
 
     int SelectedRowIndex() const;
 

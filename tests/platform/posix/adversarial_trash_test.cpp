@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "core/kill_item.h"
+#include "core/clear_session.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/trash_reader.h"
 #include "tests/platform/posix/real_trash.h"
@@ -44,11 +44,12 @@ std::ostream& operator<<(std::ostream& out, const ClearCount& c) {
 ClearCount ClearOlderThan(Moment cutoff) {
     const TrashContents contents = ReadTrash(DefaultTrashRoots());
     PosixFileSystem fileSystem;
+    ClearSession session(fileSystem, kFreedesktopTrash, contents.trashDirs);
     ClearCount count;
     for (const TrashItem& item : contents.items) {
         if (!item.deletedAt || !(*item.deletedAt < cutoff)) continue;
-        const KillResult r = KillItem(fileSystem, contents.trashDirs,
-                                      {.storePath = item.storePath, .listedId = item.id}, cutoff);
+        const KillResult r =
+            session.Kill({.storePath = item.storePath, .listed = item.stamp}, cutoff);
         (r == KillResult::NotRemoved ? count.notRemoved : count.removed) += 1;
     }
     return count;
@@ -84,11 +85,17 @@ TEST_F(AdversarialTrashTest, APathNeverDecidesWhatIsRemoved) {
     AddItem("absolute", Info(outsidePath, kOld));
     AddItem("root", Info("/", kOld));
     AddItem("nul", Info("/tmp/a%00b", kOld));
-    AddItem("huge", Info("/" + std::string(1 << 20, 'p'), kOld));
+    std::string longest = "/";  // a path of PATH_MAX bytes, every one of them escaped
+    for (int i = 0; i < 4095; ++i) longest += "%70";
+    AddItem("longest", Info(longest, kOld));
     AddItem("raw-nul", "[Trash Info]\nPath=/x\0/y\nDeletionDate="s + kOld + "\n");
+    // No real .trashinfo is this large: it is not read, so its item is listed without a
+    // date and never cleared by age.
+    AddItem("huge", Info("/" + std::string(1 << 20, 'p'), kOld));
 
     EXPECT_EQ(ClearOlderThan(kCutoff), (ClearCount{.removed = 6}));
-    EXPECT_TRUE(fs::is_empty(trash / "files"));
+    EXPECT_EQ(Listing(trash / "files"),
+              (std::map<std::string, std::string>{{"huge", Listing(trash / "files").at("huge")}}));
     EXPECT_EQ(Listing(outside), before);
 }
 

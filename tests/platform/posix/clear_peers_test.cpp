@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/kill_item.h"
+#include "core/clear_session.h"
 #include "tests/platform/posix/real_trash.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/sandbox.h"
@@ -24,8 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::RunTool;
-using test::ToolRun;
 using test::Sandbox;
+using test::ToolRun;
 
 // Everything trashed today is old against this.
 const Moment kFarFuture = Day{std::chrono::year{2100} / std::chrono::January / 1};

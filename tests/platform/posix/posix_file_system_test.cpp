@@ -18,7 +18,7 @@
 #include <functional>
 #include <string>
 
-#include "core/kill_item.h"
+#include "core/clear_session.h"
 #include "tests/platform/posix/real_trash.h"
 #include "tests/support/private_mounts.h"
 #include "tests/support/sandbox.h"
@@ -161,6 +161,8 @@ TEST_F(PosixTrashTest, LeavesItemsThatAreNotOldOrNotTheListedOnes) {
              fs::create_directory_symlink(t.outside / "data", t.Entry("item"));
          },
          KillResult::NotRemoved},
+        // What is left, its .trashinfo, would show other programs an item with nothing
+        // behind it.
         {"entry already gone", [](PosixTrashTest& t) { fs::remove_all(t.Entry("item")); },
          KillResult::AlreadyGone},
     };
@@ -171,15 +173,19 @@ TEST_F(PosixTrashTest, LeavesItemsThatAreNotOldOrNotTheListedOnes) {
         Sandbox::WriteFile(Entry("item") / "content", "c");
         WriteInfo("item", kOldDate);
         const fs::path path = Entry("item");
-        const FileId listed = IdOf(path);
+        const EntryStamp listed = test::StampOf(path);
         c.change(*this);
-        const auto before = Listing(sandbox.root());
+        auto before = Listing(sandbox.root());
+        if (c.expected == KillResult::AlreadyGone)
+            before.erase(InfoOf("item").lexically_relative(sandbox.root()).string());
 
         sandbox.RequireInside(path);
         PosixFileSystem posix;
-        EXPECT_EQ(KillItem(posix, {trash.string()},
-                           {.storePath = path.string(), .listedId = listed}, kCutoff),
-                  c.expected);
+        {
+            ClearSession session(posix, kFreedesktopTrash, {test::DirRef(trash)});
+            EXPECT_EQ(session.Kill({.storePath = path.string(), .listed = listed}, kCutoff),
+                      c.expected);
+        }
         EXPECT_EQ(Listing(sandbox.root()), before);
     }
 }
@@ -213,11 +219,12 @@ TEST_F(PosixTrashTest, RefusesPathsNotDirectlyInFilesFolder) {
     // refusal failed.
     sandbox.RequireInside(trash);
     PosixFileSystem posix;
+    ClearSession session(posix, kFreedesktopTrash, {test::DirRef(trash)});
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(KillItem(posix, {trash.string()},
-                           {.storePath = path, .listedId = IdOf(Entry("item"))}, kCutoff),
-                  KillResult::NotRemoved);
+        EXPECT_EQ(
+            session.Kill({.storePath = path, .listed = test::StampOf(Entry("item"))}, kCutoff),
+            KillResult::NotRemoved);
     }
     EXPECT_EQ(Listing(sandbox.root()), before);
 }
