@@ -15,11 +15,14 @@ class TrashRows;
 struct CutoffControls {
     bool byDate = true;
     Moment pickerValue{};
+    std::string pickerText{};  // the picker's date as it shows it
     std::string daysText{};
 };
 
-// By date: the picker's value. By days: 00:00 of the day N days before today (N may be
-// 0 or negative). Throws ConversionError when the days text is not an integer.
+// By date: the picker's value. By days: 00:00 of the day N days before today (N may be 0).
+// Throws ConversionError when the days text is not an integer, and HandlerError for a
+// cutoff after today's midnight, which would make every item old, even the ones deleted
+// a moment ago.
 Moment CalcCutoff(const CutoffControls& controls, Day today);
 
 enum class ActionResult {

@@ -16,11 +16,13 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/clear_session.h"
 #include "core/directory_sizes.h"
 #include "core/natural_order.h"
 #include "core/trash_info.h"
 #include "core/trash_layout.h"
 #include "platform/posix/entry_stat.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/posix/tree_size.h"
 #include "platform/posix/unique_fd.h"
 
@@ -28,7 +30,8 @@ namespace varnelo {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcTrash, "varnelo.trash")
+// Debug lines only when asked for (QT_LOGGING_RULES=varnelo.trash.debug=true).
+Q_LOGGING_CATEGORY(lcTrash, "varnelo.trash", QtInfoMsg)
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // The mount table and the directorysizes cache of a large trash run to megabytes.
@@ -36,11 +39,6 @@ constexpr std::size_t kMaxTableFile = std::size_t{64} << 20;
 
 QString Printable(std::string_view path) {
     return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
-}
-
-std::string StripTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
 }
 
 std::string JoinPath(std::string_view dir, std::string_view name) {
@@ -249,8 +247,9 @@ std::vector<TrashDir> FindTrashDirs(const TrashRoots& roots) {
     };
 
     struct stat st {};
-    if (!roots.homeTrash.empty()) {
-        std::string home = StripTrailingSlashes(roots.homeTrash);
+    // Paths are made plain once, here: every later check compares them by their text.
+    if (!roots.homeTrash.empty() && roots.homeTrash.front() == '/') {
+        std::string home = NormalisedAbsolute(roots.homeTrash);
         // Followed on purpose: people move the home trash elsewhere and leave a link.
         if (stat(home.c_str(), &st) == 0) {
             if (!S_ISDIR(st.st_mode))
@@ -265,8 +264,8 @@ std::vector<TrashDir> FindTrashDirs(const TrashRoots& roots) {
 
     const std::string uid = std::to_string(getuid());
     for (const std::string& root : roots.volumeRoots) {
-        if (root.empty()) continue;
-        const std::string topdir = StripTrailingSlashes(root);
+        if (root.empty() || root.front() != '/') continue;
+        const std::string topdir = NormalisedAbsolute(root);
         const std::string shared = JoinPath(topdir, ".Trash");
         if (LstatPresent(shared, st)) {
             if (S_ISLNK(st.st_mode))
@@ -390,7 +389,9 @@ TrashRoots DefaultTrashRoots() {
         dataHome = xdg;
     else if (std::string home = HomeDirectory(); !home.empty())
         dataHome = JoinPath(home, ".local/share");
-    if (!dataHome.empty()) roots.homeTrash = JoinPath(StripTrailingSlashes(dataHome), "Trash");
+    if (!dataHome.empty())
+        roots.homeTrash = dataHome.front() == '/' ? NormalisedAbsolute(JoinPath(dataHome, "Trash"))
+                                                  : JoinPath(dataHome, "Trash");
 
     if (const char* list = std::getenv("VARNELO_VOLUME_ROOTS"); list != nullptr) {
         std::string_view rest = list;
@@ -413,9 +414,18 @@ std::vector<TrashDirRef> UsableTrashDirs(const TrashRoots& roots) {
 }
 
 TrashContents ReadTrash(const TrashRoots& roots) {
+    std::vector<TrashDir> dirs = FindTrashDirs(roots);
+    {
+        // A clear that was killed may have left items in its claim folder: they go back
+        // before the list is read, so that the list shows them.
+        std::vector<TrashDirRef> refs;
+        for (const TrashDir& dir : dirs) refs.push_back({dir.path, dir.id});
+        PosixFileSystem fileSystem;
+        ClearSession(fileSystem, kFreedesktopTrash, std::move(refs)).RecoverInterrupted();
+    }
     TrashContents contents;
     std::vector<TrashItem> items;
-    for (TrashDir& dir : FindTrashDirs(roots)) {
+    for (TrashDir& dir : dirs) {
         ReadTrashDir(dir, contents.trashDirs.size(), items);
         contents.trashDirs.push_back({std::move(dir.path), dir.id});
     }

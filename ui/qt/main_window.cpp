@@ -13,9 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/clear_session.h"
-#include "core/find_walk.h"
-#include "core/report_text.h"
-#include "core/size_text.h"
+#include "core/handlers.h"
 #include "platform/posix/locale_text.h"
 #include "platform/posix/posix_file_system.h"
 #include "ui/qt/about_dialog.h"
@@ -151,37 +149,32 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormShow() { RefreshSum(); }
 
 void TForm1::RefreshSum() {
-    int count = 0;
-    std::int64_t totalKb = 0;
-    const int n = ShellListView1->ItemCount();
-    for (int i = 0; i < n; ++i) {
-        ShellListView1->SelectRow(i);
-        totalKb += ParseSizeText(ShellListView1->ItemSizeText(i));
-        ++count;
-    }
-    lblTotal->setText(QString::number(count) + QString::fromUtf8("个"));
-    lblTotalSpace->setText(QString::fromUtf8(KilobyteDisplay(totalKb, GroupSeparator())));
+    const Totals totals = CountTotals(*ShellListView1, GroupSeparator());
+    lblTotal->setText(QString::fromUtf8(totals.countText));
+    lblTotalSpace->setText(QString::fromUtf8(totals.sizeText));
     lblTotalSpace->adjustSize();
-    if (frmAnalyze_) frmAnalyze_->TotalSize = totalKb;
+    if (frmAnalyze_) frmAnalyze_->TotalSize = totals.sizeKb;
 }
 
 CutoffControls TForm1::CutoffInput() const {
     return CutoffControls{.byDate = RbDate->isChecked(),
                           .pickerValue = ToDay(DtCeil->date()),
+                          .pickerText = DtCeil->text().toStdString(),
                           .daysText = CmbDays->currentText().toStdString()};
 }
 
+LocaleTexts TForm1::Texts() const {
+    return {.deletedFormat = ShellListView1->Model()->Format(),
+            .thousandsSeparator = GroupSeparator()};
+}
+
+void TForm1::Inform(const std::string& text) { ShowInfo(this, QString::fromUtf8(text)); }
+
 void TForm1::BtnAnalyseClick() {
     ShellListView1->ShowTrashRoot();  // the walks work on the trash, not on a folder inside it
-    const Moment cutoff = CalcCutoff(CutoffInput(), Today());
-    const ScanResult result =
-        ScanOldItems(*ShellListView1, cutoff, ShellListView1->Model()->Format(), {});
-    const bool byDate = RbDate->isChecked();
-    const QString cutoffText =
-        byDate ? QLocale().toString(DtCeil->date(), QLocale::ShortFormat) : CmbDays->currentText();
-    frmAnalyze_->InfoText = QString::fromUtf8(
-        AnalyseReportText(byDate, cutoffText.toStdString(), result, GroupSeparator()));
-    frmAnalyze_->SelectedSize = result.matchSizeKb;
+    const Analysis analysis = AnalyseOldItems(*ShellListView1, CutoffInput(), Today(), Texts());
+    frmAnalyze_->InfoText = QString::fromUtf8(analysis.infoText);
+    frmAnalyze_->SelectedSize = analysis.selectedSizeKb;
     frmAnalyze_->exec();
 }
 
@@ -200,15 +193,13 @@ ActionResult TForm1::KillItem(ClearSession& session, Moment cutoff) {
 
 void TForm1::BtnDeleteClick() {
     ShellListView1->ShowTrashRoot();
-    const Moment cutoff = CalcCutoff(CutoffInput(), Today());
-    const ScanResult result = [&] {
+    {
         PosixFileSystem fileSystem;
         ClearSession session(fileSystem, kFreedesktopTrash, ShellListView1->TrashDirs());
-        return ScanOldItems(*ShellListView1, cutoff, ShellListView1->Model()->Format(),
-                            [&] { return KillItem(session, cutoff); });
-    }();
-    for (const std::string& message : ClearReportMessages(result))
-        ShowInfo(this, QString::fromUtf8(message));
+        ClearOldItems(
+            *ShellListView1, CutoffInput(), Today(), Texts(),
+            [&](Moment cutoff) { return KillItem(session, cutoff); }, *this);
+    }
     ShellListView1->ReloadList();  // followed by RefreshSum
 }
 
@@ -225,14 +216,10 @@ void TForm1::FindDialog1Find() {
     ShellListView1->ShowTrashRoot();
     const FindDirection direction =
         FindDialog1->searchDown() ? FindDirection::Down : FindDirection::Up;
-    const FindResult found =
-        FindNext(*ShellListView1, searchPos_, FindDialog1->findText().toStdString(), direction);
-    if (found.outcome == FindOutcome::Hit) {
-        ShellListView1->scrollTo(ShellListView1->Model()->index(found.row, 0),
+    if (const std::optional<int> row = FindNextRow(
+            *ShellListView1, searchPos_, FindDialog1->findText().toStdString(), direction, *this))
+        ShellListView1->scrollTo(ShellListView1->Model()->index(*row, 0),
                                  QAbstractItemView::PositionAtTop);
-    } else if (found.outcome == FindOutcome::EndReached) {
-        ShowInfo(this, QString::fromUtf8("搜索结束！"));
-    }
 }
 
 void TForm1::BringToFront() {

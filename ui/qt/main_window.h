@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "core/handlers.h"
 #include "core/moment.h"
 #include "core/old_items_scan.h"
 
@@ -24,7 +25,7 @@ class TrashListView;
 
 // The main window: the trash list with its info panel, and the controls that analyse,
 // clear and search it.
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private MessageSink {
     Q_OBJECT
   public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -73,6 +74,8 @@ class TForm1 : public QWidget {
 
   private:
     CutoffControls CutoffInput() const;
+    LocaleTexts Texts() const;
+    void Inform(const std::string& text) override;
 
     TfrmAbout* frmAbout_ = nullptr;
     TfrmAnalyze* frmAnalyze_ = nullptr;

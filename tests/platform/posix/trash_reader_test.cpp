@@ -88,6 +88,9 @@ TEST_F(TrashReaderTest, DefaultRootsFollowTheEnvironment) {
     const Case cases[] = {
         {.xdgDataHome = "/data/me", .homeTrash = "/data/me/Trash"},
         {.xdgDataHome = "/data/me//", .homeTrash = "/data/me/Trash"},
+        // What HOME=/home/u/ makes of $HOME/.local/share
+        {.xdgDataHome = "/home/u//.local/share", .homeTrash = "/home/u/.local/share/Trash"},
+        {.xdgDataHome = "/data/./me", .homeTrash = "/data/me/Trash"},
         {.xdgDataHome = nullptr, .homeTrash = home + "/.local/share/Trash"},
         {.xdgDataHome = "", .homeTrash = home + "/.local/share/Trash"},
         {.xdgDataHome = "relative/data", .homeTrash = home + "/.local/share/Trash"},
