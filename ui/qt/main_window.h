@@ -2,12 +2,14 @@
 
 #include <QWidget>
 
+#include <vector>
+
 #include "core/handlers.h"
 #include "core/moment.h"
 #include "core/old_items_scan.h"
+#include "ui/qt/fixed_layout.h"
 
 class QComboBox;
-class QDateEdit;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -17,6 +19,7 @@ class QRadioButton;
 namespace varnelo {
 
 class ClearSession;
+class DatePicker;
 class FindDialog;
 class LinkLabel;
 class TfrmAbout;
@@ -38,7 +41,7 @@ class TForm1 : public QWidget, private MessageSink {
     QPushButton* BtnAnalyse;
     QPushButton* BtnDelete;
     QRadioButton* RbDate;
-    QDateEdit* DtCeil;
+    DatePicker* DtCeil;
     QLabel* Label1;
     QRadioButton* RbDays;
     QComboBox* CmbDays;
@@ -71,8 +74,12 @@ class TForm1 : public QWidget, private MessageSink {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    // Places the fixed controls for the font in use: the layout's places and sizes, grown
+    // where a text needs more.
+    void Relayout();
     CutoffControls CutoffInput() const;
     LocaleTexts Texts() const;
     void Inform(const std::string& text) override;
@@ -80,6 +87,9 @@ class TForm1 : public QWidget, private MessageSink {
     TfrmAbout* frmAbout_ = nullptr;
     TfrmAnalyze* frmAnalyze_ = nullptr;
     int searchPos_ = 0;  // where the next find starts; kept for the life of the program
+    std::vector<LayoutSlot> dateRow_;
+    std::vector<LayoutSlot> daysRow_;
+    std::vector<LayoutSlot> panelColumn_;
 };
 
 }  // namespace varnelo

@@ -12,7 +12,11 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
+#include <QStyle>
 #include <QUrl>
+
+#include <algorithm>
+#include <chrono>
 
 #include "core/clear_session.h"
 #include "core/errors.h"
@@ -181,16 +185,49 @@ TrashListView::TrashListView(QWidget* parent)
                p.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(p);
     model_->SetContents(ReadTrash(DefaultTrashRoots()), DeletedTextFormat());
-    const int widths[TrashListModel::ColumnCount] = {160, 160, 120, 80, 100, 120};
-    for (int c = 0; c < TrashListModel::ColumnCount; ++c) setColumnWidth(c, widths[c]);
+    FitColumns();
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { RunHandler(this, [&] { OpenRow(index.row()); }); });
+}
+
+void TrashListView::FitColumns() {
+    // Columns are as wide as the layout has them, or as their texts need in this locale
+    // and font: every date text has its widest form, and the largest size the widest.
+    using namespace std::chrono;
+    const DateTextFormat& format = model_->Format();
+    const Moment widestDate = local_days{year{2000} / December / 28} + hours{22} + minutes{58};
+    std::uint64_t largest = 0;
+    for (const TrashItem& item : model_->Contents().items)
+        largest = std::max(largest, item.sizeBytes);
+    QString sample[TrashListModel::ColumnCount];
+    sample[TrashListModel::DeletedColumn] = QString::fromUtf8(FormatDateText(widestDate, format));
+    sample[TrashListModel::ModifiedColumn] = sample[TrashListModel::DeletedColumn];
+    sample[TrashListModel::SizeColumn] = QString::fromUtf8(SizeTextFromBytes(largest));
+    const int layoutWidths[TrashListModel::ColumnCount] = {160, 160, 120, 80, 100, 120};
+    for (int c = 0; c < TrashListModel::ColumnCount; ++c) {
+        int cell = 0;
+        if (!sample[c].isEmpty()) {
+            // Measured as the item delegate measures a cell, margins included.
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            option.text = sample[c];
+            option.features |= QStyleOptionViewItem::HasDisplay;
+            cell = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, this).width();
+        }
+        setColumnWidth(c, std::max({layoutWidths[c], cell, header()->sectionSizeHint(c)}));
+    }
+}
+
+void TrashListView::changeEvent(QEvent* event) {
+    QTreeView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitColumns();
 }
 
 void TrashListView::ReloadList() {
     folder_.reset();
     setAccessibleDescription({});
     model_->SetContents(ReadTrash(DefaultTrashRoots()), DeletedTextFormat());
+    FitColumns();
     emit Filled();
 }
 

@@ -112,6 +112,7 @@ class TrashListView : public QTreeView, public TrashRows {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
@@ -123,6 +124,7 @@ class TrashListView : public QTreeView, public TrashRows {
         std::string displayPath;  // "item/sub/sub"
     };
 
+    void FitColumns();
     bool ShowFolder(FolderView view, const std::string& select);
     FolderPlace PlaceOfRow(int row) const;
     std::string PathOfRow(int row) const;

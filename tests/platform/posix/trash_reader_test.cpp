@@ -357,7 +357,8 @@ TEST_F(TrashReaderTest, SortsFoldersFirstThenNamesNaturally) {
     AddFile(trash, "same.2", "", Info("/p/same", date));
     AddFile(trash, "same.10", "", Info("/q/same", date));
     AddFile(trash, "report1.txt", "", "");
-    for (const char* dir : {"z-folder", "folder10", "folder9"}) {
+    AddFile(trash, "e4", "", Info("/p/a.txt", date));
+    for (const char* dir : {"z-folder", "folder10", "folder9", "Folder9"}) {
         fs::create_directories(trash / "files" / dir);
         Sandbox::WriteFile(trash / "info" / (std::string(dir) + ".trashinfo"),
                            Info(std::string("/d/") + dir, date));
@@ -365,8 +366,8 @@ TEST_F(TrashReaderTest, SortsFoldersFirstThenNamesNaturally) {
 
     const TrashContents contents = ReadTrash(Roots());
     EXPECT_EQ(EntryNames(contents),
-              (std::vector<std::string>{"folder9", "folder10", "z-folder", "e3", "report1.txt",
-                                        "e2", "e1", "same.10", "same.2"}));
+              (std::vector<std::string>{"Folder9", "folder9", "folder10", "z-folder", "e4",
+                                        "report1.txt", "e2", "e3", "e1", "same.10", "same.2"}));
 }
 
 TEST_F(TrashReaderTest, ReadsVolumeTrashesWithPathsRelativeToTheirTop) {
