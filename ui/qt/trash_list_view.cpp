@@ -44,6 +44,13 @@ QString FromPath(std::string_view path) {
     return QFile::decodeName(QByteArray(path.data(), qsizetype(path.size())));
 }
 
+// A file: address that holds the path's exact bytes, so that a name that is not UTF-8
+// does not open its look-alike.
+QUrl LocalFileUrl(std::string_view path) {
+    const QByteArray bytes(path.data(), qsizetype(path.size()));
+    return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
+}
+
 QString Quoted(const std::string& name) {
     return QStringLiteral("“") + QString::fromUtf8(name) + QStringLiteral("”");
 }
@@ -329,7 +336,7 @@ void TrashListView::OpenRow(int row) {
                             QStringLiteral("：它已不在回收站中、自列出以来已改变，或无法读取。"));
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(PathOfRow(row)))))
+    if (!QDesktopServices::openUrl(LocalFileUrl(PathOfRow(row))))
         ShowWarning(this, QStringLiteral("没有能打开") + Quoted(name) + QStringLiteral("的程序。"));
 }
 
