@@ -60,18 +60,21 @@ ClearCount ClearListed(const TrashContents& contents, Moment cutoff) {
     return count;
 }
 
-ClearCount ClearOlderThan(Moment cutoff) { return ClearListed(ReadTrash(DefaultTrashRoots()), cutoff); }
+ClearCount ClearOlderThan(Moment cutoff) {
+    return ClearListed(ReadTrash(DefaultTrashRoots()), cutoff);
+}
 
 // The list's rows for the trash as it is read now.
 test::FakeRows RowsOf(const TrashContents& contents) {
     const DateTextFormat format = MakeDateTextFormat(kFallbackDatePattern, "", "");
     std::vector<test::FakeRow> rows;
     for (const TrashItem& item : contents.items)
-        rows.push_back({.name = std::string(DisplayName(item, kPathSeparator)),
-                        .deletedText = item.deletedAt ? FormatDateText(*item.deletedAt, format) : "",
-                        .sizeText = SizeTextFromBytes(item.sizeBytes),
-                        .storePath = item.storePath,
-                        .stamp = item.stamp});
+        rows.push_back(
+            {.name = std::string(DisplayName(item, kPathSeparator)),
+             .deletedText = item.deletedAt ? FormatDateText(*item.deletedAt, format) : "",
+             .sizeText = SizeTextFromBytes(item.sizeBytes),
+             .storePath = item.storePath,
+             .stamp = item.stamp});
     return test::FakeRows(std::move(rows));
 }
 
@@ -249,7 +252,8 @@ TEST_F(AdversarialTrashTest, HugeSizesStopAtTheLargestValue) {
     const Totals totals = CountTotals(rows, ",");
     EXPECT_EQ(totals.sizeKb, INT64_MAX);
     EXPECT_EQ(totals.sizeText, "9,223,372,036,854,775,807KB");
-    const ScanResult old = ScanOldItems(rows, kCutoff, MakeDateTextFormat(kFallbackDatePattern, "", ""), {});
+    const ScanResult old =
+        ScanOldItems(rows, kCutoff, MakeDateTextFormat(kFallbackDatePattern, "", ""), {});
     EXPECT_EQ(old.matchCount, 1200);
     EXPECT_EQ(old.matchSizeKb, INT64_MAX);
 }
@@ -309,8 +313,8 @@ TEST_F(AdversarialTrashTest, AVolumeGoneOrSwappedSinceListingIsLeftAlone) {
         fill(vol);
         const TrashContents onB = ReadTrash(DefaultTrashRoots());
         const ClearCount swapped = ClearListed(onA, kCutoff);
-        text += "; same inodes " + std::to_string(onA.items.at(0).stamp.id.inode ==
-                                                  onB.items.at(0).stamp.id.inode) +
+        text += "; same inodes " +
+                std::to_string(onA.items.at(0).stamp.id.inode == onB.items.at(0).stamp.id.inode) +
                 ", swapped " + std::to_string(swapped.removed) + "/" +
                 std::to_string(swapped.notRemoved) + ", kept " +
                 std::to_string(Listing(volTrash / "files").size());
