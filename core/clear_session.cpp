@@ -163,6 +163,29 @@ bool PutBack(FileSystem& fs, const TrashLayout& layout, DirHandle fromEntries,
 
 }  // namespace
 
+void DropSizeCacheLines(FileSystem& fs, const TrashLayout& layout, DirHandle trashDir,
+                        const std::unordered_set<std::string>& names) {
+    if (layout.sizeCache.empty()) return;
+    // It is only a cache: when it cannot be read or written it stays as it is.
+    const std::string cache(layout.sizeCache);
+    FsResult<std::string> content = fs.ReadSmallFile(trashDir, cache, kDirectorySizesLimit);
+    if (!content.ok()) return;
+    const std::string rest = RemoveDirectorySizeEntries(content.value(), names);
+    // Lines are only ever dropped, so the same length means nothing changed.
+    if (rest.size() == content.value().size()) return;
+    const std::string claimFolder(layout.claimFolder);
+    const FsStatus made = fs.MakeDirectory(trashDir, claimFolder);
+    if (!made.ok() && made.code != FsCode::Exists) return;
+    FsResult<DirHandle> scratch = fs.OpenChildDirectory(trashDir, claimFolder);
+    if (!scratch.ok()) return;
+    {
+        const ScopedDir temporaries(fs, scratch.value());
+        (void)fs.ReplaceSmallFile(trashDir, cache, rest, temporaries.get());
+    }
+    // Fails, as it should, while a running session's folder is in it.
+    (void)fs.RemoveDirectory(trashDir, claimFolder);
+}
+
 ClearSession::ClearSession(FileSystem& fs, const TrashLayout& layout,
                            std::vector<TrashDirRef> trashDirs)
     : fs_(fs), layout_(layout), trashDirs_(std::move(trashDirs)) {
@@ -194,15 +217,7 @@ void ClearSession::Close(Store& store) {
         // Fails, as it should, while another session's folder is in it.
         (void)fs_.RemoveDirectory(store.trash.get(), std::string(layout_.claimFolder));
     }
-    if (store.gone.empty() || layout_.sizeCache.empty()) return;
-    const std::string cache(layout_.sizeCache);
-    FsResult<std::string> content =
-        fs_.ReadSmallFile(store.trash.get(), cache, kDirectorySizesLimit);
-    if (!content.ok()) return;
-    const std::string rest = RemoveDirectorySizeEntries(content.value(), store.gone);
-    // Lines are only ever dropped, so the same length means nothing changed.
-    if (rest.size() != content.value().size())
-        (void)fs_.ReplaceSmallFile(store.trash.get(), cache, rest);
+    if (!store.gone.empty()) DropSizeCacheLines(fs_, layout_, store.trash.get(), store.gone);
 }
 
 ClearSession::Store* ClearSession::OpenStore(std::size_t index) {
@@ -275,6 +290,11 @@ void ClearSession::Recover(Store& s) {
     if (!runs.ok()) return;
     for (const std::string& runName : runs.value()) {
         FsResult<DirHandle> runOpened = fs_.OpenChildDirectory(root.get(), runName);
+        if (runOpened.code() == FsCode::NotDirectory) {
+            // A temporary file of a cache rewrite that was killed before its rename.
+            (void)fs_.RemoveFile(root.get(), runName);
+            continue;
+        }
         if (!runOpened.ok()) continue;
         const ScopedDir run(fs_, runOpened.value());
         if (!fs_.TryLock(run.get()).ok()) continue;  // a running session's

@@ -15,6 +15,12 @@
 
 namespace varnelo {
 
+// Drops the lines of names from a trash directory's folder-size cache. The new cache is
+// written in the program's claim folder and renamed over the old one, so that a process
+// killed meanwhile leaves its temporary file where the next session clears it away.
+void DropSizeCacheLines(FileSystem& fs, const TrashLayout& layout, DirHandle trashDir,
+                        const std::unordered_set<std::string>& names);
+
 // What the list showed of the item to be removed.
 struct KillTarget {
     std::string storePath;  // the entry's full path, exact bytes

@@ -103,10 +103,11 @@ class FileSystem {
     // Reads a regular file, not through a link; TooLarge beyond limit bytes.
     virtual FsResult<std::string> ReadSmallFile(DirHandle dir, const std::string& name,
                                                 std::size_t limit) = 0;
-    // Replaces a file's content so that a reader sees either the old or the new content:
-    // a temporary file in the same directory renamed over it.
+    // Replaces a file's content so that a reader sees either the old or the new content: a
+    // temporary file written in scratch, a directory on the same file system, and renamed
+    // over it. A process killed meanwhile leaves its temporary file in scratch.
     virtual FsStatus ReplaceSmallFile(DirHandle dir, const std::string& name,
-                                      std::string_view content) = 0;
+                                      std::string_view content, DirHandle scratch) = 0;
 
     // Makes a directory only its owner may enter; Exists when the name is taken.
     virtual FsStatus MakeDirectory(DirHandle dir, const std::string& name) = 0;

@@ -217,9 +217,10 @@ FsResult<std::string> PosixFileSystem::ReadSmallFile(DirHandle dir, const std::s
 }
 
 FsStatus PosixFileSystem::ReplaceSmallFile(DirHandle dir, const std::string& name,
-                                           std::string_view content) {
+                                           std::string_view content, DirHandle scratch) {
     if (!PlainName(name)) return {FsCode::Failed};
     const int at = Fd(dir);
+    const int temporaries = Fd(scratch);
     mode_t mode = 0600;
     struct stat old {};
     if (fstatat(at, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -238,7 +239,8 @@ FsStatus PosixFileSystem::ReplaceSmallFile(DirHandle dir, const std::string& nam
         std::snprintf(suffix, sizeof suffix, ".%d.%u.%llx", static_cast<int>(getpid()), serial++,
                       static_cast<unsigned long long>(clock));
         temp = "." + name + suffix;
-        fd = openat(at, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = openat(temporaries, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
         if (fd < 0 && errno != EEXIST) return {FromErrno(errno)};
     }
     if (fd < 0) return {FsCode::Failed};
@@ -256,12 +258,12 @@ FsStatus PosixFileSystem::ReplaceSmallFile(DirHandle dir, const std::string& nam
     written = written && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (!written) {
-        unlinkat(at, temp.c_str(), 0);
+        unlinkat(temporaries, temp.c_str(), 0);
         return {FsCode::Failed};
     }
-    if (renameat(at, temp.c_str(), at, name.c_str()) != 0) {
+    if (renameat(temporaries, temp.c_str(), at, name.c_str()) != 0) {
         const int error = errno;
-        unlinkat(at, temp.c_str(), 0);
+        unlinkat(temporaries, temp.c_str(), 0);
         return {FromErrno(error)};
     }
     return {};

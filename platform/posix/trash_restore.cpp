@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/directory_sizes.h"
+#include "core/clear_session.h"
 #include "platform/posix/entry_stat.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/unique_fd.h"
@@ -21,7 +21,6 @@ namespace varnelo {
 namespace {
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-constexpr std::size_t kDirectorySizesLimit = std::size_t{64} << 20;
 constexpr const char* kChanged = "该项目自列出以来已改变或已不在回收站中。";
 constexpr const char* kParentNotAFolder = "原位置的上级路径中有一项不是文件夹。";
 
@@ -108,17 +107,12 @@ void RemoveCreated(const std::vector<std::string>& created) {
     for (auto it = created.rbegin(); it != created.rend(); ++it) ::rmdir(it->c_str());
 }
 
-// The cache is left as it is when it cannot be read: it is only a cache.
 void DropDirectorySize(const std::string& trashDir, const std::string& name) {
     PosixFileSystem fs;
     FsResult<DirHandle> dir = fs.OpenDirectory(trashDir);
     if (!dir.ok()) return;
-    ScopedDir trash(fs, dir.value());
-    FsResult<std::string> content =
-        fs.ReadSmallFile(trash.get(), "directorysizes", kDirectorySizesLimit);
-    if (!content.ok()) return;
-    const std::string rest = RemoveDirectorySizeEntries(content.value(), {name});
-    if (rest != content.value()) (void)fs.ReplaceSmallFile(trash.get(), "directorysizes", rest);
+    const ScopedDir trash(fs, dir.value());
+    DropSizeCacheLines(fs, kFreedesktopTrash, trash.get(), {name});
 }
 
 }  // namespace

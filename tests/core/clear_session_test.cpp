@@ -758,6 +758,17 @@ TEST_F(ClearSessionTest, AKillAtAnyStepIsSettledByTheNextSession) {
     }
 }
 
+// A cache rewrite killed before its rename leaves its temporary file in the claim folder;
+// the next session takes it away, and with it the folder.
+TEST_F(ClearSessionTest, ATemporaryFileLeftByAKilledRewriteIsRemoved) {
+    fs.AddFile(kClaims + "/.directorysizes.4242.0.1f", "half written");
+    fs.AddFile(ItemPath(), "x");
+    const auto others = Others(fs);
+    Recover(fs);
+    EXPECT_FALSE(fs.Exists(kClaims));
+    EXPECT_EQ(Others(fs), others);
+}
+
 // Two clears on one trash at once: an item the other took is gone by someone else's
 // hand, not a failure, and a running session's claim folder is not put back by the other.
 TEST_F(ClearSessionTest, TwoSessionsAtOnceLeaveEachOthersItemsAlone) {

@@ -56,10 +56,10 @@ class HookedFileSystem final : public FileSystem {
         Before("ReadSmallFile");
         return real_.ReadSmallFile(dir, name, limit);
     }
-    FsStatus ReplaceSmallFile(DirHandle dir, const std::string& name,
-                              std::string_view content) override {
+    FsStatus ReplaceSmallFile(DirHandle dir, const std::string& name, std::string_view content,
+                              DirHandle scratch) override {
         Before("ReplaceSmallFile");
-        return real_.ReplaceSmallFile(dir, name, content);
+        return real_.ReplaceSmallFile(dir, name, content, scratch);
     }
     FsStatus MakeDirectory(DirHandle dir, const std::string& name) override {
         Before("MakeDirectory");

@@ -525,9 +525,12 @@ FsResult<std::string> MemoryFileSystem::ReadSmallFile(DirHandle dir, const std::
 }
 
 FsStatus MemoryFileSystem::ReplaceSmallFile(DirHandle dir, const std::string& name,
-                                            std::string_view content) {
+                                            std::string_view content, DirHandle scratch) {
     NodePtr node = Handle(dir);
-    if (!node) return {FsCode::Failed};
+    NodePtr temporaries = Handle(scratch);
+    if (!node || !temporaries) return {FsCode::Failed};
+    if (temporaries != root_ && temporaries->parent == nullptr) return {FsCode::NotFound};
+    if (temporaries->id.device != node->id.device) return {FsCode::Failed};
     if (FsCode code = Begin(FsCall::ReplaceSmallFile, Join(PathOf(node.get()), name));
         code != FsCode::Ok)
         return {code};

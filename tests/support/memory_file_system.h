@@ -103,8 +103,8 @@ class MemoryFileSystem final : public FileSystem {
     FsStatus RemoveDirectory(DirHandle dir, const std::string& name) override;
     FsResult<std::string> ReadSmallFile(DirHandle dir, const std::string& name,
                                         std::size_t limit) override;
-    FsStatus ReplaceSmallFile(DirHandle dir, const std::string& name,
-                              std::string_view content) override;
+    FsStatus ReplaceSmallFile(DirHandle dir, const std::string& name, std::string_view content,
+                              DirHandle scratch) override;
     FsStatus MakeDirectory(DirHandle dir, const std::string& name) override;
     FsStatus MoveEntry(DirHandle from, const std::string& name, DirHandle to,
                        const std::string& newName) override;

@@ -457,14 +457,19 @@ TEST_F(PosixFileSystemTest, ReplacesAFileWhole) {
     fs::permissions(dir / "file", static_cast<fs::perms>(0640));
     Sandbox::WriteFile(sandbox.root() / "target", "outside");
     fs::create_symlink(sandbox.root() / "target", dir / "link");
+    fs::create_directory(sandbox.root() / "scratch");
+    const FsResult<DirHandle> scratch = posix.OpenDirectory((sandbox.root() / "scratch").string());
+    ASSERT_TRUE(scratch.ok());
+    const ScopedDir scratchHolder(posix, scratch.value());
     const auto namesBefore = posix.ListEntries(opened).value().size();
 
-    ASSERT_TRUE(posix.ReplaceSmallFile(opened, "file", "new content").ok());
+    ASSERT_TRUE(posix.ReplaceSmallFile(opened, "file", "new content", scratch.value()).ok());
     EXPECT_EQ(Sandbox::ReadFile(dir / "file"), "new content");
     EXPECT_EQ(fs::status(dir / "file").permissions(), static_cast<fs::perms>(0640));
     EXPECT_EQ(posix.ListEntries(opened).value().size(), namesBefore);
+    EXPECT_TRUE(fs::is_empty(sandbox.root() / "scratch"));
 
-    EXPECT_FALSE(posix.ReplaceSmallFile(opened, "link", "through the link").ok());
+    EXPECT_FALSE(posix.ReplaceSmallFile(opened, "link", "through the link", scratch.value()).ok());
     EXPECT_EQ(Sandbox::ReadFile(sandbox.root() / "target"), "outside");
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
 }
