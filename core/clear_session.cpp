@@ -18,9 +18,12 @@ constexpr std::size_t kDirectorySizesLimit = std::size_t{64} << 20;
 constexpr int kNameAttempts = 100;
 constexpr int kRunFolderAttempts = 3;
 
-bool IsPlainName(std::string_view name) {
+// One name of a folder's entry: on Windows neither slash may stand in it, on POSIX only "/"
+// cannot (a backslash is an ordinary character there).
+bool IsPlainName(std::string_view name, char separator) {
     return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos &&
+           name.find(separator) == std::string_view::npos;
 }
 
 // An absolute directory path without empty, "." or ".." components and without a
@@ -45,8 +48,7 @@ std::optional<std::string_view> CleanDirectory(std::string_view dir, char separa
         std::size_t end = dir.find(separator, start);
         if (end == std::string_view::npos) end = dir.size();
         const std::string_view part = dir.substr(start, end - start);
-        if (!IsPlainName(part) || part.find_first_of("/\\") != std::string_view::npos)
-            return std::nullopt;
+        if (!IsPlainName(part, separator)) return std::nullopt;
         start = end + 1;
     }
     return dir;
@@ -75,7 +77,7 @@ std::optional<StoreLocation> Locate(const TrashLayout& layout,
         }
         if (!storePath.starts_with(prefix)) continue;
         const std::string_view name = storePath.substr(prefix.size());
-        if (!IsPlainName(name) || layout.recordName(name).empty()) continue;
+        if (!IsPlainName(name, layout.separator) || layout.recordName(name).empty()) continue;
         return StoreLocation{.trashDir = i, .name = std::string(name)};
     }
     return std::nullopt;

@@ -123,8 +123,8 @@ TEST_F(AdversarialTrashTest, APathNeverDecidesWhatIsRemoved) {
 }
 
 TEST_F(AdversarialTrashTest, OddNamesAreListedAndCleared) {
-    const std::string names[] = {"line\nbreak", "tab\tand space", "caf\xE9", "\xFF\xFE", "-rf",
-                                 "*",           ".hidden",        " lead"};
+    const std::string names[] = {"line\nbreak", "tab\tand space", "caf\xE9", "\xFF\xFE",   "-rf",
+                                 "*",           ".hidden",        " lead",   "back\\slash"};
     for (const std::string& name : names) AddItem(name, Info("/home/u/x", kOld));
     AddItem("keep", Info("/home/u/keep", kNew));
     ASSERT_EQ(ReadTrash(DefaultTrashRoots()).items.size(), std::size(names) + 1);
