@@ -30,8 +30,8 @@
 #include "bench/peers.h"
 #include "bench/plain_rows.h"
 #include "bench/synthetic_trash.h"
+#include "core/clear_session.h"
 #include "core/errors.h"
-#include "core/kill_item.h"
 #include "core/natural_order.h"
 #include "core/old_items_scan.h"
 #include "core/size_text.h"
@@ -99,12 +99,12 @@ class BenchHome {
     }
 
     // The trash as the program will find it: the only trash directory, inside the root.
-    void RequireOnlyOurTrash(const std::vector<std::string>& trashDirs) const {
-        if (trashDirs.size() != 1 || fs::path(trashDirs.front()) != Trash()) {
+    void RequireOnlyOurTrash(const std::vector<TrashDirRef>& trashDirs) const {
+        if (trashDirs.size() != 1 || fs::path(trashDirs.front().path) != Trash()) {
             std::fprintf(stderr, "the program sees other trash directories; stopping\n");
             std::abort();
         }
-        RequireInside(trashDirs.front());
+        RequireInside(trashDirs.front().path);
     }
 
     void RemoveTrash() const {
@@ -277,14 +277,13 @@ std::int64_t SumKb(TrashRows& rows) {
     return total;
 }
 
-ActionResult KillSelected(FileSystem& fileSystem, const std::vector<std::string>& trashDirs,
-                          const TrashRows& rows, Moment cutoff) {
-    const KillTarget target{rows.SelectedStorePath(), rows.SelectedFileId()};
-    switch (KillItem(fileSystem, trashDirs, target, cutoff)) {
+ActionResult KillSelected(ClearSession& session, const TrashRows& rows, Moment cutoff) {
+    const KillTarget target{rows.SelectedStorePath(), rows.SelectedStamp()};
+    switch (session.Kill(target, cutoff)) {
         case KillResult::Removed:
             return ActionResult::Removed;
         case KillResult::AlreadyGone:
-            return ActionResult::RemovedWithoutSize;
+            return ActionResult::AlreadyGone;
         case KillResult::NotRemoved:
             break;
     }
@@ -303,7 +302,8 @@ bool InListOrder(const std::vector<TrashItem>& items) {
             if (!a.isDirectory) return false;
             continue;
         }
-        if (NaturalLess(DisplayName(b), DisplayName(a))) return false;
+        if (NaturalLess(DisplayName(b, kPathSeparator), DisplayName(a, kPathSeparator)))
+            return false;
     }
     std::sort(paths.begin(), paths.end());
     return std::adjacent_find(paths.begin(), paths.end()) == paths.end();
@@ -548,8 +548,9 @@ class Suite {
         PosixFileSystem fileSystem;
         ScanResult result;
         results_.formClear.Add(Time("clear-window", [&] {
+            ClearSession session(fileSystem, kFreedesktopTrash, view.TrashDirs());
             result = ScanOldItems(view, cutoff_, view.Model()->Format(),
-                                  [&] { return form->KillItem(fileSystem, cutoff_); });
+                                  [&] { return form->KillItem(session, cutoff_); });
         }));
         CheckScan(result, "window clear");
         CheckCleared("window clear", true);
@@ -558,14 +559,13 @@ class Suite {
     void ClearThroughCore() {
         Fresh();
         PlainRows rows(ReadTrash(DefaultTrashRoots()), DeletedTextFormat());
-        const std::vector<std::string> trashDirs = rows.Contents().trashDirs;
-        home_.RequireOnlyOurTrash(trashDirs);
+        home_.RequireOnlyOurTrash(rows.Contents().trashDirs);
         PosixFileSystem fileSystem;
         ScanResult result;
         results_.coreClear.Add(Time("clear-core", [&] {
-            result = ScanOldItems(rows, cutoff_, DeletedTextFormat(), [&] {
-                return KillSelected(fileSystem, trashDirs, rows, cutoff_);
-            });
+            ClearSession session(fileSystem, kFreedesktopTrash, rows.Contents().trashDirs);
+            result = ScanOldItems(rows, cutoff_, DeletedTextFormat(),
+                                  [&] { return KillSelected(session, rows, cutoff_); });
         }));
         CheckScan(result, "core clear");
         CheckCleared("core clear", true);

@@ -21,7 +21,9 @@ class PlainRows final : public TrashRows {
     const TrashContents& Contents() const { return contents_; }
 
     int ItemCount() const override { return int(contents_.items.size()); }
-    std::string ItemName(int row) const override { return DisplayName(At(row)); }
+    std::string ItemName(int row) const override {
+        return std::string(DisplayName(At(row), kPathSeparator));
+    }
     std::string ItemDeletedText(int row) const override {
         const auto& deletedAt = At(row).deletedAt;
         return deletedAt ? FormatDateText(*deletedAt, format_) : std::string();
@@ -31,7 +33,7 @@ class PlainRows final : public TrashRows {
     }
     void SelectRow(int row) override { selected_ = row; }
     std::string SelectedStorePath() const override { return At(selected_).storePath; }
-    FileId SelectedFileId() const override { return At(selected_).id; }
+    EntryStamp SelectedStamp() const override { return At(selected_).stamp; }
 
   private:
     const TrashItem& At(int row) const {

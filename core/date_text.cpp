@@ -221,8 +221,22 @@ DateTextFormat MakeDateTextFormat(std::string_view localePattern, std::string am
             std::move(pmText)};
 }
 
+std::string FourDigitYearPattern(std::string_view localePattern) {
+    std::vector<Token> tokens = Tokenize(localePattern);
+    for (Token& t : tokens) {
+        if (t.kind == Kind::ShortYear ||
+            (t.kind == Kind::Other && !t.text.empty() && t.text[0] == 'y'))
+            t = {.kind = Kind::Year, .width = 4};
+    }
+    return Serialize(tokens);
+}
+
 std::string FormatDateText(Moment m, const DateTextFormat& f) {
     const Compiled& c = CompiledFor(f.pattern);
+    // A local_days count beyond chrono's years (±32767) would wrap; compare in seconds.
+    constexpr auto kFirst = local_days{year{1} / January / 1};
+    constexpr auto kEnd = local_days{year{10000} / January / 1};
+    if (m < kFirst || m >= kEnd) return {};
     const auto date = floor<days>(m);
     const year_month_day ymd{date};
     const auto secondOfDay = static_cast<int>((m - date).count());

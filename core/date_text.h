@@ -28,7 +28,12 @@ inline constexpr std::string_view kFallbackDatePattern = "yyyy-MM-dd HH:mm";
 DateTextFormat MakeDateTextFormat(std::string_view localePattern, std::string amText,
                                   std::string pmText);
 
-// Minute precision, or second precision when the pattern has seconds.
+// A date pattern of the locale with its year, whatever its length, written with four
+// digits ("M/d/yy" gives "M/d/yyyy"); everything else is kept.
+std::string FourDigitYearPattern(std::string_view localePattern);
+
+// Minute precision, or second precision when the pattern has seconds. Empty for a moment
+// outside the years 1 to 9999, which no locale's pattern can write.
 std::string FormatDateText(Moment m, const DateTextFormat& f);
 
 // The exact reverse of FormatDateText: the whole text must match, the date must exist,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace varnelo {
@@ -21,7 +22,9 @@ std::vector<DirectorySizeEntry> ParseDirectorySizes(std::string_view content);
 bool DirectorySizeIsCurrent(const DirectorySizeEntry& entry, std::int64_t infoMtimeSeconds,
                             std::int64_t infoMtimeMilliseconds);
 
-// The cache content without the lines for `name`; every other line is kept byte for byte.
-std::string RemoveDirectorySizeEntry(std::string_view content, std::string_view name);
+// The cache content without the lines for any of `names`; every other line is kept byte
+// for byte.
+std::string RemoveDirectorySizeEntries(std::string_view content,
+                                       const std::unordered_set<std::string>& names);
 
 }  // namespace varnelo

@@ -18,6 +18,8 @@ enum class FsCode {
     NotDirectory,  // also: a symbolic link where a directory was asked for
     AccessDenied,
     NotEmpty,
+    Exists,  // an entry already stands at the name asked for
+    Busy,    // another process holds the lock
     TooLarge,
     Failed,  // any other failure of the underlying call
 };
@@ -52,10 +54,16 @@ enum class EntryKind { File, Directory, Symlink, Other };
 struct EntryStatus {
     EntryKind kind = EntryKind::Other;
     FileId id;
-    std::uint32_t mode = 0;   // permission bits only (07777)
-    std::uint32_t owner = 0;  // user id
-    bool mountRoot = false;   // the root of a file system mounted here, even one of the same device
+    std::int64_t changeTimeNs = 0;
+    std::int64_t birthTimeNs = 0;  // 0 where the file system does not tell
+    std::uint32_t mode = 0;        // permission bits only (07777)
+    std::uint32_t owner = 0;       // user id
+    bool mountRoot = false;  // the root of a file system mounted here, even one of the same device
 };
+
+inline EntryStamp StampOf(const EntryStatus& status) {
+    return {status.id, status.changeTimeNs, status.birthTimeNs};
+}
 
 // An open directory. Work below it goes through the handle, never through a path, so
 // that a folder renamed or swapped for a link meanwhile cannot redirect it.
@@ -95,10 +103,22 @@ class FileSystem {
     // Reads a regular file, not through a link; TooLarge beyond limit bytes.
     virtual FsResult<std::string> ReadSmallFile(DirHandle dir, const std::string& name,
                                                 std::size_t limit) = 0;
-    // Replaces a file's content so that a reader sees either the old or the new content:
-    // a temporary file in the same directory renamed over it.
+    // Replaces a file's content so that a reader sees either the old or the new content: a
+    // temporary file written in scratch, a directory on the same file system, and renamed
+    // over it. A process killed meanwhile leaves its temporary file in scratch.
     virtual FsStatus ReplaceSmallFile(DirHandle dir, const std::string& name,
-                                      std::string_view content) = 0;
+                                      std::string_view content, DirHandle scratch) = 0;
+
+    // Makes a directory only its owner may enter; Exists when the name is taken.
+    virtual FsStatus MakeDirectory(DirHandle dir, const std::string& name) = 0;
+    // Moves an entry, a link as a link, within one file system in one step. Never
+    // replaces anything: Exists when the new name is taken.
+    virtual FsStatus MoveEntry(DirHandle from, const std::string& name, DirHandle to,
+                               const std::string& newName) = 0;
+    // Takes the exclusive lock of an open directory without waiting, Busy when another
+    // holder has it. It lasts until the handle is closed, and a process that dies gives
+    // it up.
+    virtual FsStatus TryLock(DirHandle dir) = 0;
 
     // The effective user id; 0 needs no permission bits.
     virtual std::uint32_t EffectiveUser() const = 0;
@@ -129,6 +149,24 @@ class ScopedDir {
   private:
     FileSystem* fs_;
     DirHandle dir_;
+};
+
+// A folder that may be absent, held open by itself or standing for a directory held
+// elsewhere (a folder that is the trash directory itself).
+class FolderHandle {
+  public:
+    FolderHandle() = default;
+    explicit FolderHandle(DirHandle borrowed) : handle_(borrowed), present_(true) {}
+    explicit FolderHandle(ScopedDir own)
+        : own_(std::move(own)), handle_(own_->get()), present_(true) {}
+
+    bool present() const { return present_; }
+    DirHandle get() const { return handle_; }
+
+  private:
+    std::optional<ScopedDir> own_;
+    DirHandle handle_{};
+    bool present_ = false;
 };
 
 }  // namespace varnelo

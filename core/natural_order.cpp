@@ -8,6 +8,11 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+unsigned char Folded(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
 std::size_t DigitRunEnd(std::string_view s, std::size_t i) {
     while (i < s.size() && IsDigit(s[i])) ++i;
     return i;
@@ -27,8 +32,7 @@ bool NaturalLess(std::string_view a, std::string_view b) {
         if (!digitA || !digitB) {
             // A number sorts where its digits would: a non-digit byte is never inside
             // '0'..'9', so comparing the first bytes is consistent.
-            if (a[i] != b[j])
-                return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+            if (Folded(a[i]) != Folded(b[j])) return Folded(a[i]) < Folded(b[j]);
             ++i;
             ++j;
             continue;
@@ -50,7 +54,8 @@ bool NaturalLess(std::string_view a, std::string_view b) {
         j = endB;
     }
     if (i < a.size() || j < b.size()) return i == a.size();
-    return zerosTieBreak < 0;
+    if (zerosTieBreak != 0) return zerosTieBreak < 0;
+    return a < b;
 }
 
 }  // namespace varnelo

@@ -2,14 +2,20 @@
 
 #include "core/errors.h"
 #include "core/integer_text.h"
+#include "core/saturating.h"
 #include "core/size_text.h"
 #include "core/trash_rows.h"
 
 namespace varnelo {
 
 Moment CalcCutoff(const CutoffControls& controls, Day today) {
-    if (controls.byDate) return controls.pickerValue;
+    if (controls.byDate) {
+        if (std::chrono::floor<std::chrono::days>(controls.pickerValue) > today)
+            throw HandlerError("截止日期不能晚于今天：'" + controls.pickerText + "'");
+        return controls.pickerValue;
+    }
     const std::int32_t n = StrToInt(controls.daysText);
+    if (n < 0) throw HandlerError("天数不能为负数：'" + controls.daysText + "'");
     // In 64-bit seconds even -INT32_MIN days fit.
     return std::chrono::time_point_cast<std::chrono::seconds>(today) -
            std::chrono::seconds{std::int64_t{n} * 86400};
@@ -37,18 +43,13 @@ ScanResult ScanOldItems(TrashRows& rows, Moment cutoff, const DateTextFormat& fo
             ++r.skippedCount;
             continue;
         }
-        if (!action) {
-            ++r.matchCount;
-            r.matchSizeKb += sizeKb;
-            continue;
-        }
-        switch (action()) {
+        switch (action ? action() : ActionResult::Removed) {
             case ActionResult::Removed:
                 ++r.matchCount;
-                r.matchSizeKb += sizeKb;
+                r.matchSizeKb = SaturatingAdd(r.matchSizeKb, sizeKb);
                 break;
-            case ActionResult::RemovedWithoutSize:
-                ++r.matchCount;
+            case ActionResult::AlreadyGone:
+                ++r.goneCount;
                 break;
             case ActionResult::NotRemoved:
                 ++r.notRemovedCount;

@@ -15,16 +15,19 @@ class TrashRows;
 struct CutoffControls {
     bool byDate = true;
     Moment pickerValue{};
+    std::string pickerText{};  // the picker's date as it shows it
     std::string daysText{};
 };
 
-// By date: the picker's value. By days: 00:00 of the day N days before today (N may be
-// 0 or negative). Throws ConversionError when the days text is not an integer.
+// By date: the picker's value. By days: 00:00 of the day N days before today (N may be 0).
+// Throws ConversionError when the days text is not an integer, and HandlerError for a
+// cutoff after today's midnight, which would make every item old, even the ones deleted
+// a moment ago.
 Moment CalcCutoff(const CutoffControls& controls, Day today);
 
 enum class ActionResult {
     Removed,
-    RemovedWithoutSize,  // gone, but what it took is not known
+    AlreadyGone,  // another program had taken it away
     NotRemoved,
 };
 
@@ -32,8 +35,9 @@ enum class ActionResult {
 using MatchAction = std::function<ActionResult()>;
 
 struct ScanResult {
-    int matchCount = 0;
-    std::int64_t matchSizeKb = 0;
+    int matchCount = 0;            // old items; with an action, those it removed
+    std::int64_t matchSizeKb = 0;  // their sizes, the sum stopping at the largest value
+    int goneCount = 0;             // old items another program had taken away
     int notRemovedCount = 0;
     int skippedCount = 0;  // dates or sizes that could not be read; such rows are left alone
 };

@@ -9,7 +9,7 @@ namespace varnelo {
 // What the walks need of the trash list. Texts are UTF-8; StorePath is the
 // file system's exact bytes.
 class TrashRows {
-public:
+  public:
     virtual ~TrashRows() = default;
 
     virtual int ItemCount() const = 0;
@@ -20,8 +20,8 @@ public:
     virtual void SelectRow(int row) = 0;
     // Only called while a row is selected.
     virtual std::string SelectedStorePath() const = 0;
-    // The identity the entry had when the list was read.
-    virtual FileId SelectedFileId() const = 0;
+    // The entry as it was when the list was read.
+    virtual EntryStamp SelectedStamp() const = 0;
 };
 
 }  // namespace varnelo

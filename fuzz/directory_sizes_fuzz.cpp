@@ -43,7 +43,7 @@ bool IsEntryName(std::string_view name) {
 
 void CheckRemove(std::string_view text, const std::vector<DirectorySizeEntry>& entries,
                  std::string_view name) {
-    const std::string out = RemoveDirectorySizeEntry(text, name);
+    const std::string out = RemoveDirectorySizeEntries(text, {std::string(name)});
     VARNELO_FUZZ_CHECK(out.size() <= text.size());
 
     // What is kept is whole lines of the input, in their order.
@@ -61,7 +61,7 @@ void CheckRemove(std::string_view text, const std::vector<DirectorySizeEntry>& e
     }
     VARNELO_FUZZ_CHECK(Same(ParseDirectorySizes(out), rest));
     if (rest.size() == entries.size()) VARNELO_FUZZ_CHECK(out == text);
-    VARNELO_FUZZ_CHECK(RemoveDirectorySizeEntry(out, name) == out);
+    VARNELO_FUZZ_CHECK(RemoveDirectorySizeEntries(out, {std::string(name)}) == out);
 }
 
 void CheckAnyCache(std::string_view text) {

@@ -10,9 +10,9 @@ DateTextFormat DeletedTextFormat(const QLocale& locale) {
 std::string GroupSeparator(const QLocale& locale) { return locale.groupSeparator().toStdString(); }
 
 Day ToDay(QDate date) {
-    using namespace std::chrono;
-    return local_days{year{date.year()} / month{static_cast<unsigned>(date.month())} /
-                      day{static_cast<unsigned>(date.day())}};
+    // Through the day count: chrono's year would wrap beyond ±32767.
+    constexpr qint64 kJulianDayOf1970 = 2440588;
+    return Day{std::chrono::days{date.toJulianDay() - kJulianDayOf1970}};
 }
 
 QDate ToQDate(Day d) {

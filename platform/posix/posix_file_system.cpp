@@ -2,8 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/posix/entry_stat.h"
 
 namespace varnelo {
 
@@ -68,26 +70,26 @@ EntryKind KindOf(unsigned mode) {
 }
 
 FsResult<EntryStatus> StatAt(int at, const char* name, int flags) {
-    flags |= AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
     struct statx sx {};
-    if (statx(at, name, flags, STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO, &sx) == 0) {
-        return EntryStatus{
-            .kind = KindOf(sx.stx_mode),
-            .id = {.device = makedev(sx.stx_dev_major, sx.stx_dev_minor), .inode = sx.stx_ino},
-            .mode = sx.stx_mode & 07777u,
-            .owner = sx.stx_uid,
-            .mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-                         (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0,
-        };
-    }
-    if (errno != ENOSYS) return FromErrno(errno);
-    // Without statx only a change of device shows a mount.
-    struct stat st {};
-    if (fstatat(at, name, &st, flags & ~AT_NO_AUTOMOUNT) != 0) return FromErrno(errno);
-    return EntryStatus{.kind = KindOf(st.st_mode),
-                       .id = {.device = st.st_dev, .inode = st.st_ino},
-                       .mode = st.st_mode & 07777u,
-                       .owner = st.st_uid};
+    if (StatEntryAt(at, name, flags, sx) != 0) return FromErrno(errno);
+    const EntryStamp stamp = StampOf(sx);
+    return EntryStatus{
+        .kind = KindOf(sx.stx_mode),
+        .id = stamp.id,
+        .changeTimeNs = stamp.changeTimeNs,
+        .birthTimeNs = stamp.birthTimeNs,
+        .mode = sx.stx_mode & 07777u,
+        .owner = sx.stx_uid,
+        // Without statx only a change of device shows a mount.
+        .mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                     (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0,
+    };
+}
+
+// Where the name is taken, make and move answer Exists.
+FsStatus PlacingStatus(int rc) {
+    if (rc == 0) return {};
+    return {errno == EEXIST || errno == ENOTEMPTY ? FsCode::Exists : FromErrno(errno)};
 }
 
 }  // namespace
@@ -215,9 +217,10 @@ FsResult<std::string> PosixFileSystem::ReadSmallFile(DirHandle dir, const std::s
 }
 
 FsStatus PosixFileSystem::ReplaceSmallFile(DirHandle dir, const std::string& name,
-                                           std::string_view content) {
+                                           std::string_view content, DirHandle scratch) {
     if (!PlainName(name)) return {FsCode::Failed};
     const int at = Fd(dir);
+    const int temporaries = Fd(scratch);
     mode_t mode = 0600;
     struct stat old {};
     if (fstatat(at, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -236,7 +239,8 @@ FsStatus PosixFileSystem::ReplaceSmallFile(DirHandle dir, const std::string& nam
         std::snprintf(suffix, sizeof suffix, ".%d.%u.%llx", static_cast<int>(getpid()), serial++,
                       static_cast<unsigned long long>(clock));
         temp = "." + name + suffix;
-        fd = openat(at, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = openat(temporaries, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
         if (fd < 0 && errno != EEXIST) return {FromErrno(errno)};
     }
     if (fd < 0) return {FsCode::Failed};
@@ -254,15 +258,39 @@ FsStatus PosixFileSystem::ReplaceSmallFile(DirHandle dir, const std::string& nam
     written = written && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (!written) {
-        unlinkat(at, temp.c_str(), 0);
+        unlinkat(temporaries, temp.c_str(), 0);
         return {FsCode::Failed};
     }
-    if (renameat(at, temp.c_str(), at, name.c_str()) != 0) {
+    if (renameat(temporaries, temp.c_str(), at, name.c_str()) != 0) {
         const int error = errno;
-        unlinkat(at, temp.c_str(), 0);
+        unlinkat(temporaries, temp.c_str(), 0);
         return {FromErrno(error)};
     }
     return {};
+}
+
+FsStatus PosixFileSystem::MakeDirectory(DirHandle dir, const std::string& name) {
+    if (!PlainName(name)) return {FsCode::Failed};
+    return PlacingStatus(mkdirat(Fd(dir), name.c_str(), 0700));
+}
+
+FsStatus PosixFileSystem::MoveEntry(DirHandle from, const std::string& name, DirHandle to,
+                                    const std::string& newName) {
+    if (!PlainName(name) || !PlainName(newName)) return {FsCode::Failed};
+    if (renameat2(Fd(from), name.c_str(), Fd(to), newName.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS) return PlacingStatus(-1);
+    // Without RENAME_NOREPLACE (some network and FUSE file systems) the place is checked
+    // just before a plain rename; rename() never replaces a folder that holds anything.
+    struct stat st {};
+    if (fstatat(Fd(to), newName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return {FsCode::Exists};
+    if (errno != ENOENT) return {FromErrno(errno)};
+    return PlacingStatus(renameat(Fd(from), name.c_str(), Fd(to), newName.c_str()));
+}
+
+FsStatus PosixFileSystem::TryLock(DirHandle dir) {
+    if (flock(Fd(dir), LOCK_EX | LOCK_NB) == 0) return {};
+    return {errno == EWOULDBLOCK ? FsCode::Busy : FromErrno(errno)};
 }
 
 std::uint32_t PosixFileSystem::EffectiveUser() const { return geteuid(); }

@@ -25,8 +25,13 @@ class PosixFileSystem final : public FileSystem {
 
     FsResult<std::string> ReadSmallFile(DirHandle dir, const std::string& name,
                                         std::size_t limit) override;
-    FsStatus ReplaceSmallFile(DirHandle dir, const std::string& name,
-                              std::string_view content) override;
+    FsStatus ReplaceSmallFile(DirHandle dir, const std::string& name, std::string_view content,
+                              DirHandle scratch) override;
+
+    FsStatus MakeDirectory(DirHandle dir, const std::string& name) override;
+    FsStatus MoveEntry(DirHandle from, const std::string& name, DirHandle to,
+                       const std::string& newName) override;
+    FsStatus TryLock(DirHandle dir) override;
 
     std::uint32_t EffectiveUser() const override;
 };

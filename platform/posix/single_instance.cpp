@@ -12,7 +12,8 @@
 
 namespace varnelo {
 
-Q_LOGGING_CATEGORY(lcInstance, "varnelo.instance")
+// Debug lines only when asked for (QT_LOGGING_RULES=varnelo.instance.debug=true).
+Q_LOGGING_CATEGORY(lcInstance, "varnelo.instance", QtInfoMsg)
 
 namespace {
 
@@ -20,8 +21,8 @@ const char kLockName[] = "VarneloMutex";
 const char kMarkName[] = "VarneloMainWindow";
 const QByteArray kActivate = "activate\n";
 
-// A fallback directory is only trusted when it is a real directory of ours that nobody
-// else can enter.
+// A directory for the lock is only trusted when it is a real directory of ours that
+// nobody else can enter.
 bool IsPrivateDirectory(const QByteArray& path) {
     struct stat st {};
     if (lstat(path.constData(), &st) != 0) return false;
@@ -31,8 +32,10 @@ bool IsPrivateDirectory(const QByteArray& path) {
 }  // namespace
 
 QString InstanceDirectory() {
+    // Another user's lock in a shared directory would keep the program from starting.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && runtime.startsWith('/')) return QString::fromLocal8Bit(runtime);
+    if (runtime.startsWith('/') && IsPrivateDirectory(runtime))
+        return QString::fromLocal8Bit(runtime);
     const QByteArray fallback =
         QDir::tempPath().toLocal8Bit() + "/varnelo-" + QByteArray::number(geteuid());
     mkdir(fallback.constData(), 0700);

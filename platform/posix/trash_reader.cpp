@@ -16,9 +16,13 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/clear_session.h"
 #include "core/directory_sizes.h"
 #include "core/natural_order.h"
 #include "core/trash_info.h"
+#include "core/trash_layout.h"
+#include "platform/posix/entry_stat.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/posix/tree_size.h"
 #include "platform/posix/unique_fd.h"
 
@@ -26,20 +30,15 @@ namespace varnelo {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcTrash, "varnelo.trash")
+// Debug lines only when asked for (QT_LOGGING_RULES=varnelo.trash.debug=true).
+Q_LOGGING_CATEGORY(lcTrash, "varnelo.trash", QtInfoMsg)
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-// A real .trashinfo is a few hundred bytes; a hostile one may carry a path line of
-// megabytes and still name a date, so only far larger files are refused.
-constexpr std::size_t kMaxSmallFile = std::size_t{4} << 20;
+// The mount table and the directorysizes cache of a large trash run to megabytes.
+constexpr std::size_t kMaxTableFile = std::size_t{64} << 20;
 
 QString Printable(std::string_view path) {
     return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
-}
-
-std::string StripTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
 }
 
 std::string JoinPath(std::string_view dir, std::string_view name) {
@@ -93,25 +92,32 @@ class SmallFileReader {
     // The content, or nullopt when the file cannot be opened or read, or is too large.
     // When st is given, the file's stat is stored there and only regular files are read.
     // O_NONBLOCK keeps a FIFO planted in place of the file from hanging the list.
-    std::optional<std::string_view> Read(int dirFd, const char* name, End end,
+    std::optional<std::string_view> Read(int dirFd, const char* name, End end, std::size_t limit,
                                          struct stat* st = nullptr) {
         UniqueFd fd(openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
         if (!fd) return std::nullopt;
         if (st != nullptr && (fstat(fd.get(), st) != 0 || !S_ISREG(st->st_mode)))
             return std::nullopt;
+        // One byte more than the limit tells a file that is too large, and no more is read:
+        // a sparse file of gigabytes costs no more than a real one.
+        const std::size_t most = limit + 1;
         std::size_t length = 0;
         for (;;) {
-            if (length == buffer_.size()) {
-                if (buffer_.size() >= kMaxSmallFile) return std::nullopt;
-                buffer_.resize(std::max<std::size_t>(16384, buffer_.size() * 2));
+            const std::size_t capacity = std::min(buffer_.size(), most);
+            if (length == capacity) {
+                if (length == most) return std::nullopt;
+                buffer_.resize(std::min(std::max<std::size_t>(16384, buffer_.size() * 2), most));
+                continue;
             }
-            const std::size_t room = buffer_.size() - length;
+            const std::size_t room = capacity - length;
             const ssize_t n = ::read(fd.get(), buffer_.data() + length, room);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return std::nullopt;
             length += static_cast<std::size_t>(n);
-            if (n == 0 || (end == End::AtShortRead && static_cast<std::size_t>(n) < room))
+            if (n == 0 || (end == End::AtShortRead && static_cast<std::size_t>(n) < room)) {
+                if (length > limit) return std::nullopt;
                 return std::string_view(buffer_.data(), length);
+            }
         }
     }
 
@@ -158,7 +164,8 @@ std::vector<std::string> MountedVolumeRoots() {
     UniqueFd proc(open("/proc/self", kDirFlags));
     // The kernel hands the table out in pieces: only a read of 0 ends it.
     const auto table =
-        proc ? reader.Read(proc.get(), "mountinfo", SmallFileReader::End::AtZero) : std::nullopt;
+        proc ? reader.Read(proc.get(), "mountinfo", SmallFileReader::End::AtZero, kMaxTableFile)
+             : std::nullopt;
     if (!table) {
         qCDebug(lcTrash) << "no mount table; only the home trash is read";
         return roots;
@@ -240,8 +247,9 @@ std::vector<TrashDir> FindTrashDirs(const TrashRoots& roots) {
     };
 
     struct stat st {};
-    if (!roots.homeTrash.empty()) {
-        std::string home = StripTrailingSlashes(roots.homeTrash);
+    // Paths are made plain once, here: every later check compares them by their text.
+    if (!roots.homeTrash.empty() && roots.homeTrash.front() == '/') {
+        std::string home = NormalisedAbsolute(roots.homeTrash);
         // Followed on purpose: people move the home trash elsewhere and leave a link.
         if (stat(home.c_str(), &st) == 0) {
             if (!S_ISDIR(st.st_mode))
@@ -256,8 +264,8 @@ std::vector<TrashDir> FindTrashDirs(const TrashRoots& roots) {
 
     const std::string uid = std::to_string(getuid());
     for (const std::string& root : roots.volumeRoots) {
-        if (root.empty()) continue;
-        const std::string topdir = StripTrailingSlashes(root);
+        if (root.empty() || root.front() != '/') continue;
+        const std::string topdir = NormalisedAbsolute(root);
         const std::string shared = JoinPath(topdir, ".Trash");
         if (LstatPresent(shared, st)) {
             if (S_ISLNK(st.st_mode))
@@ -286,7 +294,7 @@ std::uint64_t CountTreeSize(int parentFd, const char* name, dev_t device) {
     return TreeSize(std::move(fd));
 }
 
-void ReadTrashDir(const TrashDir& trash, std::vector<TrashItem>& items) {
+void ReadTrashDir(const TrashDir& trash, std::size_t trashIndex, std::vector<TrashItem>& items) {
     // The home trash may be a link (checked when found); a volume trash never is.
     UniqueFd dirFd(open(trash.path.c_str(), kDirFlags | (trash.topdir.empty() ? 0 : O_NOFOLLOW)));
     struct stat st {};
@@ -305,8 +313,8 @@ void ReadTrashDir(const TrashDir& trash, std::vector<TrashItem>& items) {
 
     std::unordered_map<std::string, DirectorySizeEntry> cachedSizes;
     SmallFileReader reader;
-    if (const auto sizes =
-            reader.Read(dirFd.get(), "directorysizes", SmallFileReader::End::AtZero)) {
+    if (const auto sizes = reader.Read(dirFd.get(), "directorysizes", SmallFileReader::End::AtZero,
+                                       kMaxTableFile)) {
         for (DirectorySizeEntry& entry : ParseDirectorySizes(*sizes)) {
             std::string key = entry.name;
             cachedSizes.insert_or_assign(std::move(key), std::move(entry));
@@ -322,18 +330,20 @@ void ReadTrashDir(const TrashDir& trash, std::vector<TrashItem>& items) {
     while (const dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+        struct statx sx {};
+        if (StatEntryAt(fd, name, 0, sx) != 0) continue;  // gone meanwhile
 
         TrashItem item;
         item.entryName = name;
         item.storePath.reserve(filesPrefix.size() + item.entryName.size());
         item.storePath.append(filesPrefix).append(item.entryName);
-        item.isDirectory = S_ISDIR(st.st_mode);
-        item.isSymlink = S_ISLNK(st.st_mode);
-        item.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-        item.id = IdOf(st);
-        item.sizeBytes = item.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
-        const dev_t device = st.st_dev;
+        item.isDirectory = S_ISDIR(sx.stx_mode);
+        item.isSymlink = S_ISLNK(sx.stx_mode);
+        item.modifiedSeconds = static_cast<std::int64_t>(sx.stx_mtime.tv_sec);
+        item.stamp = StampOf(sx);
+        item.trashDir = trashIndex;
+        item.sizeBytes = item.isDirectory ? 0 : static_cast<std::uint64_t>(sx.stx_size);
+        const auto device = static_cast<dev_t>(item.stamp.id.device);
 
         std::optional<std::string_view> infoText;
         struct stat infoSt {};
@@ -342,7 +352,7 @@ void ReadTrashDir(const TrashDir& trash, std::vector<TrashItem>& items) {
             // Only a folder needs the info's mtime, to match its cached size.
             infoText =
                 reader.Read(infoFd.get(), infoName.c_str(), SmallFileReader::End::AtShortRead,
-                            item.isDirectory ? &infoSt : nullptr);
+                            kFreedesktopTrash.recordLimit, item.isDirectory ? &infoSt : nullptr);
         }
         const bool haveInfo = infoText.has_value();
         if (haveInfo) {
@@ -370,16 +380,6 @@ void ReadTrashDir(const TrashDir& trash, std::vector<TrashItem>& items) {
     closedir(dir);
 }
 
-std::string_view BaseName(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string_view DisplayNameView(const TrashItem& item) {
-    const std::string_view base = BaseName(item.originalPath);
-    return base.empty() ? std::string_view(item.entryName) : base;
-}
-
 }  // namespace
 
 TrashRoots DefaultTrashRoots() {
@@ -389,7 +389,9 @@ TrashRoots DefaultTrashRoots() {
         dataHome = xdg;
     else if (std::string home = HomeDirectory(); !home.empty())
         dataHome = JoinPath(home, ".local/share");
-    if (!dataHome.empty()) roots.homeTrash = JoinPath(StripTrailingSlashes(dataHome), "Trash");
+    if (!dataHome.empty())
+        roots.homeTrash = dataHome.front() == '/' ? NormalisedAbsolute(JoinPath(dataHome, "Trash"))
+                                                  : JoinPath(dataHome, "Trash");
 
     if (const char* list = std::getenv("VARNELO_VOLUME_ROOTS"); list != nullptr) {
         std::string_view rest = list;
@@ -405,66 +407,32 @@ TrashRoots DefaultTrashRoots() {
     return roots;
 }
 
-std::vector<std::string> UsableTrashDirs(const TrashRoots& roots) {
-    std::vector<std::string> paths;
-    for (TrashDir& dir : FindTrashDirs(roots)) paths.push_back(std::move(dir.path));
-    return paths;
+std::vector<TrashDirRef> UsableTrashDirs(const TrashRoots& roots) {
+    std::vector<TrashDirRef> dirs;
+    for (TrashDir& dir : FindTrashDirs(roots)) dirs.push_back({std::move(dir.path), dir.id});
+    return dirs;
 }
 
 TrashContents ReadTrash(const TrashRoots& roots) {
+    std::vector<TrashDir> dirs = FindTrashDirs(roots);
+    {
+        // A clear that was killed may have left items in its claim folder: they go back
+        // before the list is read, so that the list shows them.
+        std::vector<TrashDirRef> refs;
+        for (const TrashDir& dir : dirs) refs.push_back({dir.path, dir.id});
+        PosixFileSystem fileSystem;
+        ClearSession(fileSystem, kFreedesktopTrash, std::move(refs)).RecoverInterrupted();
+    }
     TrashContents contents;
     std::vector<TrashItem> items;
-    for (TrashDir& dir : FindTrashDirs(roots)) {
-        ReadTrashDir(dir, items);
-        contents.trashDirs.push_back(std::move(dir.path));
+    for (TrashDir& dir : dirs) {
+        ReadTrashDir(dir, contents.trashDirs.size(), items);
+        contents.trashDirs.push_back({std::move(dir.path), dir.id});
     }
 
-    // Sorting indices keeps the views into the items valid.
-    struct Key {
-        bool isDirectory;
-        std::string_view display;
-        std::string_view entry;
-        std::size_t index;
-    };
-    std::vector<Key> keys;
-    keys.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-        keys.push_back(Key{items[i].isDirectory, DisplayNameView(items[i]), items[i].entryName, i});
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        if (a.isDirectory != b.isDirectory) return a.isDirectory;
-        // The natural order is total: of two different names one is less, so a single
-        // call decides. Sorting 100,000 names makes this count.
-        if (a.display != b.display) return NaturalLess(a.display, b.display);
-        if (a.entry != b.entry) return a.entry < b.entry;
-        return a.index < b.index;
-    });
-    // The items move into that order in place, cycle by cycle: a sorted copy of them
-    // raised the list's peak by 15 MB at 100,000 items. The views are not used again.
-    for (std::size_t start = 0; start < keys.size(); ++start) {
-        if (keys[start].index == start) continue;
-        TrashItem held = std::move(items[start]);
-        std::size_t at = start;
-        for (;;) {
-            const std::size_t from = std::exchange(keys[at].index, at);
-            if (from == start) {
-                items[at] = std::move(held);
-                break;
-            }
-            items[at] = std::move(items[from]);
-            at = from;
-        }
-    }
+    SortTrashItems(items, kPathSeparator);
     contents.items = std::move(items);
     return contents;
-}
-
-std::string DisplayName(const TrashItem& item) { return std::string(DisplayNameView(item)); }
-
-std::string OriginalFolder(const TrashItem& item) {
-    const std::size_t slash = item.originalPath.rfind('/');
-    if (slash == std::string::npos) return {};
-    if (slash == 0) return "/";
-    return item.originalPath.substr(0, slash);
 }
 
 }  // namespace varnelo

@@ -11,7 +11,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/directory_sizes.h"
+#include "core/clear_session.h"
+#include "platform/posix/entry_stat.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/unique_fd.h"
 
@@ -20,13 +21,8 @@ namespace varnelo {
 namespace {
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-constexpr std::size_t kDirectorySizesLimit = std::size_t{64} << 20;
 constexpr const char* kChanged = "该项目自列出以来已改变或已不在回收站中。";
 constexpr const char* kParentNotAFolder = "原位置的上级路径中有一项不是文件夹。";
-
-FileId IdOf(const struct stat& st) {
-    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
 
 bool PlainName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
@@ -53,14 +49,15 @@ std::string DirName(const std::string& path) {
 
 struct StoreLocation {
     std::string trashDir;
+    FileId trashDirId;
     std::string name;
 };
 
 // The path must be exactly <trashDir>/files/<name> for one of the trash directories.
-std::optional<StoreLocation> Locate(const std::vector<std::string>& trashDirs,
+std::optional<StoreLocation> Locate(const std::vector<TrashDirRef>& trashDirs,
                                     std::string_view storePath) {
-    for (const std::string& candidate : trashDirs) {
-        std::string_view dir = candidate;
+    for (const TrashDirRef& candidate : trashDirs) {
+        std::string_view dir = candidate.path;
         while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
         if (!CleanAbsolute(dir)) continue;
         std::string prefix(dir);
@@ -68,7 +65,8 @@ std::optional<StoreLocation> Locate(const std::vector<std::string>& trashDirs,
         if (!storePath.starts_with(prefix)) continue;
         const std::string_view name = storePath.substr(prefix.size());
         if (!PlainName(name)) continue;
-        return StoreLocation{.trashDir = std::string(dir), .name = std::string(name)};
+        return StoreLocation{
+            .trashDir = std::string(dir), .trashDirId = candidate.id, .name = std::string(name)};
     }
     return std::nullopt;
 }
@@ -109,22 +107,17 @@ void RemoveCreated(const std::vector<std::string>& created) {
     for (auto it = created.rbegin(); it != created.rend(); ++it) ::rmdir(it->c_str());
 }
 
-// The cache is left as it is when it cannot be read: it is only a cache.
 void DropDirectorySize(const std::string& trashDir, const std::string& name) {
     PosixFileSystem fs;
     FsResult<DirHandle> dir = fs.OpenDirectory(trashDir);
     if (!dir.ok()) return;
-    ScopedDir trash(fs, dir.value());
-    FsResult<std::string> content =
-        fs.ReadSmallFile(trash.get(), "directorysizes", kDirectorySizesLimit);
-    if (!content.ok()) return;
-    const std::string rest = RemoveDirectorySizeEntry(content.value(), name);
-    if (rest != content.value()) (void)fs.ReplaceSmallFile(trash.get(), "directorysizes", rest);
+    const ScopedDir trash(fs, dir.value());
+    DropSizeCacheLines(fs, kFreedesktopTrash, trash.get(), {name});
 }
 
 }  // namespace
 
-RestoreOutcome RestoreItem(const std::vector<std::string>& trashDirs, const RestoreTarget& target) {
+RestoreOutcome RestoreItem(const std::vector<TrashDirRef>& trashDirs, const RestoreTarget& target) {
     const std::optional<StoreLocation> where = Locate(trashDirs, target.storePath);
     if (!where) return Outcome(RestoreResult::Failed, "该项目不在回收站的文件夹中。");
     const std::string& name = where->name;
@@ -138,14 +131,17 @@ RestoreOutcome RestoreItem(const std::vector<std::string>& trashDirs, const Rest
     // The home trash may be a link; files/ and info/ below it may not.
     const UniqueFd trash(open(where->trashDir.c_str(), kDirFlags));
     if (!trash) return FromErrno(errno, "无法打开回收站：");
+    struct statx self {};
+    if (StatEntryAt(trash.get(), "", AT_EMPTY_PATH, self) != 0 || IdOf(self) != where->trashDirId)
+        return Outcome(RestoreResult::Changed, kChanged);
     const UniqueFd files(openat(trash.get(), "files", kDirFlags | O_NOFOLLOW));
     if (!files && errno != ENOENT) return FromErrno(errno, "无法打开回收站：");
     const UniqueFd info(openat(trash.get(), "info", kDirFlags | O_NOFOLLOW));
     if (!info && errno != ENOENT) return FromErrno(errno, "无法打开回收站：");
-    struct stat entry {};
+    struct statx entry {};
     struct stat infoSt {};
-    if (!files || !info || fstatat(files.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
-        IdOf(entry) != target.listedId ||
+    if (!files || !info || StatEntryAt(files.get(), name.c_str(), 0, entry) != 0 ||
+        StampOf(entry) != target.listed ||
         fstatat(info.get(), infoName.c_str(), &infoSt, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(infoSt.st_mode))
         return Outcome(RestoreResult::Changed, kChanged);
@@ -170,7 +166,7 @@ RestoreOutcome RestoreItem(const std::vector<std::string>& trashDirs, const Rest
         existing = DirName(existing);
     }
     if (!S_ISDIR(st.st_mode)) return Outcome(RestoreResult::Failed, kParentNotAFolder);
-    if (st.st_dev != entry.st_dev) return FromErrno(EXDEV, {});
+    if (st.st_dev != IdOf(entry).device) return FromErrno(EXDEV, {});
 
     std::vector<std::string> created;
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "core/file_id.h"
+#include "core/trash_item.h"
 
 namespace varnelo {
 
 // What the list showed of the item to be put back.
 struct RestoreTarget {
     std::string storePath;     // <trashDir>/files/<entry>, exact bytes
-    FileId listedId;           // identity of that entry when the list was read
+    EntryStamp listed;         // that entry when the list was read
     std::string originalPath;  // absolute, as read from the item's .trashinfo
 };
 
@@ -33,9 +33,10 @@ struct RestoreOutcome {
 // missing parent folders, and only then drops its .trashinfo and its line in the
 // folder-size cache. Nothing is replaced and nothing is copied: an occupied place or
 // another file system is refused, and folders made for a move that then fails are
-// removed again. trashDirs are the user's trash directories; a path not directly inside
-// one of their files/ folders is refused.
-[[nodiscard]] RestoreOutcome RestoreItem(const std::vector<std::string>& trashDirs,
+// removed again. trashDirs are the trash directories the list was read from; a path not
+// directly inside one of their files/ folders, or a trash directory that is no longer the
+// listed one, is refused.
+[[nodiscard]] RestoreOutcome RestoreItem(const std::vector<TrashDirRef>& trashDirs,
                                          const RestoreTarget& target);
 
 }  // namespace varnelo

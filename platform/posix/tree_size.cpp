@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/saturating.h"
+
 namespace varnelo {
 
 namespace {
@@ -42,7 +44,7 @@ void ListLevel(int fd, dev_t device, Level& level, std::uint64_t& total) {
         if (S_ISDIR(st.st_mode)) {
             if (st.st_dev == device) level.subdirs.emplace_back(name);
         } else {
-            total += static_cast<std::uint64_t>(st.st_size);
+            total = SaturatingAdd(total, static_cast<std::uint64_t>(st.st_size));
         }
     }
     closedir(dir);

@@ -148,6 +148,38 @@ TEST(FormatDateTextTest, WritesWhatTheLocaleShows) {
     }
 }
 
+// Outside the years 1 to 9999 nothing is written, rather than a wrapped or five-digit
+// year: a modification time can say anything.
+TEST(FormatDateTextTest, WritesNothingForYearsNoLocaleCanWrite) {
+    const DateTextFormat f = MakeDateTextFormat("yyyy/M/d HH:mm", "", "");
+    const Moment year36812 = local_days{days{12725328}};
+    for (const Moment m :
+         {year36812, At(10000, 1, 1, 0, 0), At(0, 12, 31, 23, 59), At(-28724, 2, 20, 0, 36)}) {
+        EXPECT_EQ(FormatDateText(m, f), "");
+    }
+    EXPECT_EQ(FormatDateText(At(9999, 12, 31, 23, 59), f), "9999/12/31 23:59");
+    EXPECT_EQ(FormatDateText(At(1, 1, 1, 0, 0), f), "0001/1/1 00:00");
+}
+
+// The date picker shows the locale's short date, but a year typed as "99" must not mean
+// 2099: every year has four digits.
+TEST(FourDigitYearPatternTest, WidensEveryYearAndKeepsTheRest) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"M/d/yy", "M/d/yyyy"},
+        {"dd.MM.yy", "dd.MM.yyyy"},
+        {"dd/MM/yyyy", "dd/MM/yyyy"},
+        {"yyyy/M/d", "yyyy/M/d"},
+        {"yy. M. d.", "yyyy. M. d."},
+        {"d MMM y", "d MMM yyyy"},
+        {"yyyy'年'M'月'd'日'", "yyyy年M月d日"},
+        {"dd-MM-yyyyy", "dd-MM-yyyy"},
+    };
+    for (const auto& [locale, widened] : cases) {
+        SCOPED_TRACE(locale);
+        EXPECT_EQ(FourDigitYearPattern(locale), widened);
+    }
+}
+
 TEST(DateTextTest, EveryLocaleReadsBackItsOwnTexts) {
     const Moment moments[] = {
         At(1999, 12, 31, 23, 59), At(2000, 1, 1, 0, 0),    At(2000, 2, 29, 12, 0),

@@ -56,7 +56,7 @@ TEST(DirectorySizeIsCurrentTest, MatchesSecondsOrMilliseconds) {
     }
 }
 
-TEST(RemoveDirectorySizeEntryTest, DropsOnlyThatNameAndKeepsEveryOtherByte) {
+TEST(RemoveDirectorySizeEntriesTest, DropsOnlyThatNameAndKeepsEveryOtherByte) {
     struct Case {
         const char* what;
         std::string content;
@@ -104,7 +104,7 @@ TEST(RemoveDirectorySizeEntryTest, DropsOnlyThatNameAndKeepsEveryOtherByte) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(RemoveDirectorySizeEntry(c.content, c.name), c.expected);
+        EXPECT_EQ(RemoveDirectorySizeEntries(c.content, {c.name}), c.expected);
     }
 }
 

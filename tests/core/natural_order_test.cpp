@@ -26,7 +26,13 @@ TEST(NaturalLessTest, ComparesDigitRunsByValue) {
         {.a = "x-1", .b = "x1"},  // '-' is below the digits
         {.a = "x1", .b = "x:"},   // ':' is above them
         {.a = "9", .b = "a"},
-        {.a = "Zeta", .b = "alpha"},  // plain byte order, upper case first
+        {.a = "alpha", .b = "Zeta"},  // case does not count
+        {.a = "a.txt", .b = "Report2.doc"},
+        {.a = "b", .b = "C"},
+        {.a = "FILE2", .b = "file10"},
+        {.a = "B", .b = "b"},  // equal but for case: the exact bytes decide
+        {.a = "Ab", .b = "aB"},
+        {.a = "a01", .b = "A1b"},
         {.a = "z", .b = "\xE4\xB8\xAD"},
         {.a = "a1", .b = "a01"},  // equal values: fewer leading zeros first
         {.a = "a01", .b = "a001"},
@@ -42,14 +48,15 @@ TEST(NaturalLessTest, ComparesDigitRunsByValue) {
         EXPECT_FALSE(NaturalLess(c.b, c.a));
     }
     EXPECT_FALSE(NaturalLess("same10", "same10"));
+    EXPECT_FALSE(NaturalLess("Same10", "Same10"));
     EXPECT_FALSE(NaturalLess("", ""));
 }
 
 TEST(NaturalLessTest, IsAStrictTotalOrder) {
     const std::vector<std::string> names = {
-        "",   "0",   "00", "1",   "01",  "001",  "10",    "9",     "a",
-        "a0", "a00", "a1", "a01", "a1b", "a01b", "a1b01", "a01b1", "a10",
-        "a9", "a-1", "a:", "b",   "B",   "x2y",  "x02y",  "x2y0",  "\xFF"};
+        "",     "0",    "00",   "1",     "01",    "001", "10",  "9",   "a",  "a0", "a00", "a1",
+        "a01",  "a1b",  "a01b", "a1b01", "a01b1", "a10", "a9",  "a-1", "a:", "b",  "B",   "x2y",
+        "x02y", "x2y0", "\xFF", "A",     "A0",    "A01", "X2Y", "x2Y", "[",  "_",  "`"};
     for (const auto& x : names) {
         for (const auto& y : names) {
             const bool xy = NaturalLess(x, y);
@@ -73,8 +80,8 @@ TEST(NaturalLessTest, SortsNamesAsPeopleRead) {
                                       "img1.png",  "img10.png", "img"};
     std::sort(names.begin(), names.end(),
               [](const auto& a, const auto& b) { return NaturalLess(a, b); });
-    const std::vector<std::string> expected = {"IMG3.png",  "img",       "img1.png", "img2.png",
-                                               "img02.png", "img10.png", "img12.png"};
+    const std::vector<std::string> expected = {"img",      "img1.png",  "img2.png", "img02.png",
+                                               "IMG3.png", "img10.png", "img12.png"};
     EXPECT_EQ(names, expected);
 }
 

@@ -27,9 +27,11 @@ Moment At(int y, unsigned mo, unsigned d, int h, int mi) {
 Moment DaysFromToday(std::int64_t n) { return time_point_cast<seconds>(kToday) + hours{n * 24}; }
 
 TEST(CalcCutoffTest, ByDateTakesThePickerAsItIs) {
-    const CutoffControls controls{
-        .byDate = true, .pickerValue = At(2026, 1, 9, 13, 45), .daysText = "not a number"};
-    EXPECT_EQ(CalcCutoff(controls, kToday), At(2026, 1, 9, 13, 45));
+    for (const Moment picker : {At(2026, 1, 9, 13, 45), At(2026, 3, 10, 0, 0)}) {
+        const CutoffControls controls{
+            .byDate = true, .pickerValue = picker, .daysText = "not a number"};
+        EXPECT_EQ(CalcCutoff(controls, kToday), picker);
+    }
 }
 
 struct DaysCase {
@@ -41,12 +43,11 @@ TEST(CalcCutoffTest, ByDaysCountsBackFromMidnightToday) {
     const DaysCase cases[] = {
         {.text = "60", .fromToday = -60},
         {.text = "0", .fromToday = 0},
-        {.text = "-5", .fromToday = 5},
+        {.text = "-0", .fromToday = 0},
         {.text = "   30", .fromToday = -30},
         {.text = "+7", .fromToday = -7},
         {.text = "$10", .fromToday = -16},
         {.text = "2147483647", .fromToday = -2147483647LL},
-        {.text = "-2147483648", .fromToday = 2147483648LL},
     };
     for (const DaysCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -65,6 +66,36 @@ TEST(CalcCutoffTest, ByDaysRefusesTextThatIsNoInteger) {
             ADD_FAILURE() << "accepted";
         } catch (const ConversionError& e) {
             EXPECT_EQ(e.what(), "'" + std::string(text) + "' is not a valid integer value");
+        }
+    }
+}
+
+// A cutoff after today's midnight makes every item old, even one deleted a moment ago:
+// refused, in either mode, with the text the user gave.
+TEST(CalcCutoffTest, RefusesACutoffAfterToday) {
+    struct Case {
+        CutoffControls controls;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{.byDate = false, .daysText = "-5"}, "天数不能为负数：'-5'"},
+        {{.byDate = false, .daysText = "-1"}, "天数不能为负数：'-1'"},
+        {{.byDate = false, .daysText = "$FFFFFFFF"}, "天数不能为负数：'$FFFFFFFF'"},
+        {{.byDate = false, .daysText = "-2147483648"}, "天数不能为负数：'-2147483648'"},
+        {{.byDate = true, .pickerValue = At(2026, 3, 11, 0, 0), .pickerText = "2026/3/11"},
+         "截止日期不能晚于今天：'2026/3/11'"},
+        {{.byDate = true, .pickerValue = At(2099, 10, 13, 0, 0), .pickerText = "10/13/2099"},
+         "截止日期不能晚于今天：'10/13/2099'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            CalcCutoff(c.controls, kToday);
+            ADD_FAILURE() << "accepted";
+        } catch (const ConversionError&) {
+            ADD_FAILURE() << "taken for a text that is no number";
+        } catch (const HandlerError& e) {
+            EXPECT_STREQ(e.what(), c.message);
         }
     }
 }
@@ -104,15 +135,12 @@ TEST(ScanOldItemsTest, SixtyDaysMeansBeforeMidnightOfThatDay) {
     EXPECT_EQ(rows.selected, 1);
 }
 
-TEST(ScanOldItemsTest, ZeroAndNegativeDaysMoveTheCutoffForward) {
+TEST(ScanOldItemsTest, ZeroDaysMeansEverythingDeletedBeforeToday) {
     FakeRows rows({Row("2026-03-09 23:59", "1 KB"), Row("2026-03-10 00:00", "2 KB"),
-                   Row("2026-03-14 23:59", "4 KB"), Row("2026-03-15 00:00", "8 KB")});
+                   Row("2026-03-14 23:59", "4 KB")});
     const ScanResult today =
         ScanOldItems(rows, CalcCutoff({.byDate = false, .daysText = "0"}, kToday), kPlain, {});
     EXPECT_EQ(today.matchSizeKb, 1);
-    const ScanResult ahead =
-        ScanOldItems(rows, CalcCutoff({.byDate = false, .daysText = "-5"}, kToday), kPlain, {});
-    EXPECT_EQ(ahead.matchSizeKb, 7);
 }
 
 TEST(ScanOldItemsTest, ReadsDatesInTheGivenFormat) {
@@ -153,7 +181,7 @@ TEST(ScanOldItemsTest, CountsWhatTheActionReports) {
     FakeRows rows({Row("2020-01-01 00:00", "1 KB"), Row("2020-01-02 00:00", "2 KB"),
                    Row("2030-01-01 00:00", "999 KB"), Row("2020-01-03 00:00", "4 KB"),
                    Row("2020-01-04 00:00", "8 KB")});
-    const ActionResult results[] = {ActionResult::Removed, ActionResult::RemovedWithoutSize,
+    const ActionResult results[] = {ActionResult::Removed, ActionResult::AlreadyGone,
                                     ActionResult::NotRemoved, ActionResult::Removed};
     std::vector<int> actedOn;
     const ScanResult r = ScanOldItems(rows, At(2026, 3, 10, 0, 0), kPlain, [&] {
@@ -161,8 +189,9 @@ TEST(ScanOldItemsTest, CountsWhatTheActionReports) {
         return results[actedOn.size() - 1];
     });
     EXPECT_EQ(actedOn, (std::vector<int>{0, 1, 3, 4}));
-    EXPECT_EQ(r.matchCount, 3);
-    EXPECT_EQ(r.matchSizeKb, 1 + 8);  // a removal without size and a failure free nothing
+    EXPECT_EQ(r.matchCount, 2);  // what another program took away was not removed here
+    EXPECT_EQ(r.matchSizeKb, 1 + 8);
+    EXPECT_EQ(r.goneCount, 1);
     EXPECT_EQ(r.notRemovedCount, 1);
     EXPECT_EQ(r.skippedCount, 0);
 }

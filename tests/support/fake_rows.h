@@ -14,7 +14,7 @@ struct FakeRow {
     std::string deletedText{};
     std::string sizeText{};
     std::string storePath{};
-    FileId id{};
+    EntryStamp stamp{};
 };
 
 // A list held in memory that refuses rows outside it, as the real one does, and keeps
@@ -37,7 +37,7 @@ class FakeRows : public TrashRows {
         selections.push_back(row);
     }
     std::string SelectedStorePath() const override { return At(selected).storePath; }
-    FileId SelectedFileId() const override { return At(selected).id; }
+    EntryStamp SelectedStamp() const override { return At(selected).stamp; }
 
     int selected = -1;
     std::vector<int> selections;

@@ -32,6 +32,17 @@ bool PlainName(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
+// A "*" component of the pattern stands for any one name.
+bool PathMatches(const std::string& pattern, const std::string& path) {
+    if (pattern.find('*') == std::string::npos) return pattern == path;
+    const std::vector<std::string> want = Split(pattern);
+    const std::vector<std::string> have = Split(path);
+    if (want.size() != have.size()) return false;
+    for (std::size_t i = 0; i < want.size(); ++i)
+        if (want[i] != "*" && want[i] != have[i]) return false;
+    return true;
+}
+
 const char* KindName(EntryKind kind) {
     switch (kind) {
         case EntryKind::File:
@@ -54,6 +65,8 @@ bool Mutates(FsCall call) {
         case FsCall::RemoveFile:
         case FsCall::RemoveDirectory:
         case FsCall::ReplaceSmallFile:
+        case FsCall::MakeDirectory:
+        case FsCall::MoveEntry:
             return true;
         default:
             return false;
@@ -65,6 +78,8 @@ struct MemoryFileSystem::Node : std::enable_shared_from_this<Node> {
     std::uint32_t mode = 0;
     std::uint32_t owner = 0;
     FileId id;
+    std::int64_t changeTime = 0;
+    std::int64_t birthTime = 0;
     bool mountRoot = false;
     std::string content;  // a file's bytes or a link's target
     std::map<std::string, NodePtr> children;
@@ -72,7 +87,13 @@ struct MemoryFileSystem::Node : std::enable_shared_from_this<Node> {
     std::string name;
 
     EntryStatus Status() const {
-        return {.kind = kind, .id = id, .mode = mode, .owner = owner, .mountRoot = mountRoot};
+        return {.kind = kind,
+                .id = id,
+                .changeTimeNs = changeTime,
+                .birthTimeNs = birthTime,
+                .mode = mode,
+                .owner = owner,
+                .mountRoot = mountRoot};
     }
 };
 
@@ -91,7 +112,13 @@ MemoryFileSystem::NodePtr MemoryFileSystem::NewNode(EntryKind kind, Node* parent
     node->kind = kind;
     node->mode = mode & 07777;
     node->owner = user_;
-    node->id = {.device = parent != nullptr ? parent->id.device : 1, .inode = nextInode_++};
+    std::uint64_t inode = nextInode_++;
+    if (reuseInodes_ && !freedInodes_.empty()) {
+        inode = freedInodes_.back();
+        freedInodes_.pop_back();
+    }
+    node->id = {.device = parent != nullptr ? parent->id.device : 1, .inode = inode};
+    node->changeTime = node->birthTime = Tick();
     return node;
 }
 
@@ -100,7 +127,17 @@ void MemoryFileSystem::Attach(const NodePtr& parent, const std::string& name, No
         old->second->parent = nullptr;
     child->parent = parent.get();
     child->name = name;
+    parent->changeTime = Tick();
     parent->children[name] = std::move(child);
+}
+
+void MemoryFileSystem::Detach(Node& parent, const std::string& name) {
+    auto it = parent.children.find(name);
+    if (it == parent.children.end()) return;
+    it->second->parent = nullptr;
+    freedInodes_.push_back(it->second->id.inode);
+    parent.children.erase(it);
+    parent.changeTime = Tick();
 }
 
 MemoryFileSystem::NodePtr MemoryFileSystem::Find(const std::string& path) const {
@@ -163,16 +200,18 @@ void MemoryFileSystem::AddSymlink(const std::string& path, std::string target) {
 }
 
 void MemoryFileSystem::Chmod(const std::string& path, std::uint32_t mode) {
-    if (NodePtr node = Find(path))
+    if (NodePtr node = Find(path)) {
         node->mode = mode & 07777;
-    else
+        node->changeTime = Tick();
+    } else
         ADD_FAILURE() << "no " << path;
 }
 
 void MemoryFileSystem::Chown(const std::string& path, std::uint32_t owner) {
-    if (NodePtr node = Find(path))
+    if (NodePtr node = Find(path)) {
         node->owner = owner;
-    else
+        node->changeTime = Tick();
+    } else
         ADD_FAILURE() << "no " << path;
 }
 
@@ -197,9 +236,7 @@ void MemoryFileSystem::MountAt(const std::string& path, bool sameDevice) {
 bool MemoryFileSystem::Erase(const std::string& path) {
     NodePtr node = Find(path);
     if (!node || node == root_) return false;
-    Node* parent = node->parent;
-    node->parent = nullptr;
-    parent->children.erase(node->name);
+    Detach(*node->parent, node->name);
     return true;
 }
 
@@ -210,6 +247,8 @@ bool MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
     if (!node || node == root_ || !target || target->kind != EntryKind::Directory) return false;
     leaf = to.substr(to.rfind('/') + 1);
     node->parent->children.erase(node->name);
+    node->parent->changeTime = Tick();
+    node->changeTime = Tick();
     Attach(target, leaf, node);
     return true;
 }
@@ -307,10 +346,10 @@ FsCode MemoryFileSystem::Begin(FsCall call, const std::string& path) {
     }
     const std::size_t index = calls_.size();
     calls_.push_back({call, path, FsCode::Ok});
-    FsCode code = FsCode::Ok;
+    FsCode code = halted_ ? FsCode::Failed : FsCode::Ok;
     if (failIndex_ && *failIndex_ == index) code = failIndexCode_;
     for (const PathFault& fault : pathFaults_)
-        if (fault.call == call && fault.path == path) code = fault.code;
+        if (fault.call == call && PathMatches(fault.path, path)) code = fault.code;
     calls_.back().result = code;
     return code;
 }
@@ -390,6 +429,7 @@ FsResult<DirHandle> MemoryFileSystem::OpenParent(DirHandle dir) {
 
 void MemoryFileSystem::Close(DirHandle dir) {
     if (handles_.erase(dir.value) == 0) ADD_FAILURE() << "closing unknown handle " << dir.value;
+    std::erase_if(locks_, [&](const auto& lock) { return lock.second == dir.value; });
 }
 
 FsResult<EntryStatus> MemoryFileSystem::StatDirectory(DirHandle dir) {
@@ -430,6 +470,7 @@ FsStatus MemoryFileSystem::SetMode(DirHandle dir, std::uint32_t mode) {
     if (FsCode code = Begin(FsCall::SetMode, PathOf(node.get())); code != FsCode::Ok) return {code};
     if (user_ != 0 && node->owner != user_) return {End(FsCode::AccessDenied)};
     node->mode = mode & 07777;
+    node->changeTime = Tick();
     return {};
 }
 
@@ -444,8 +485,7 @@ FsStatus MemoryFileSystem::RemoveFile(DirHandle dir, const std::string& name) {
     auto it = node->children.find(name);
     if (it == node->children.end()) return {End(FsCode::NotFound)};
     if (it->second->kind == EntryKind::Directory) return {End(FsCode::Failed)};
-    it->second->parent = nullptr;
-    node->children.erase(it);
+    Detach(*node, name);
     return {};
 }
 
@@ -463,8 +503,7 @@ FsStatus MemoryFileSystem::RemoveDirectory(DirHandle dir, const std::string& nam
     if (it->second->kind != EntryKind::Directory) return {End(FsCode::NotDirectory)};
     if (it->second->mountRoot) return {End(FsCode::Failed)};
     if (!it->second->children.empty()) return {End(FsCode::NotEmpty)};
-    it->second->parent = nullptr;
-    node->children.erase(it);
+    Detach(*node, name);
     return {};
 }
 
@@ -486,9 +525,12 @@ FsResult<std::string> MemoryFileSystem::ReadSmallFile(DirHandle dir, const std::
 }
 
 FsStatus MemoryFileSystem::ReplaceSmallFile(DirHandle dir, const std::string& name,
-                                            std::string_view content) {
+                                            std::string_view content, DirHandle scratch) {
     NodePtr node = Handle(dir);
-    if (!node) return {FsCode::Failed};
+    NodePtr temporaries = Handle(scratch);
+    if (!node || !temporaries) return {FsCode::Failed};
+    if (temporaries != root_ && temporaries->parent == nullptr) return {FsCode::NotFound};
+    if (temporaries->id.device != node->id.device) return {FsCode::Failed};
     if (FsCode code = Begin(FsCall::ReplaceSmallFile, Join(PathOf(node.get()), name));
         code != FsCode::Ok)
         return {code};
@@ -503,6 +545,59 @@ FsStatus MemoryFileSystem::ReplaceSmallFile(DirHandle dir, const std::string& na
     NodePtr file = NewNode(EntryKind::File, node.get(), mode);
     file->content = std::string(content);
     Attach(node, name, std::move(file));
+    return {};
+}
+
+FsStatus MemoryFileSystem::MakeDirectory(DirHandle dir, const std::string& name) {
+    NodePtr node = Handle(dir);
+    if (!node) return {FsCode::Failed};
+    if (FsCode code = Begin(FsCall::MakeDirectory, Join(PathOf(node.get()), name));
+        code != FsCode::Ok)
+        return {code};
+    if (!PlainName(name)) return {End(FsCode::Failed)};
+    if (node != root_ && node->parent == nullptr) return {End(FsCode::NotFound)};
+    if (!May(*node, kWrite | kSearch)) return {End(FsCode::AccessDenied)};
+    if (node->children.contains(name)) return {End(FsCode::Exists)};
+    Attach(node, name, NewNode(EntryKind::Directory, node.get(), 0700));
+    return {};
+}
+
+FsStatus MemoryFileSystem::MoveEntry(DirHandle from, const std::string& name, DirHandle to,
+                                     const std::string& newName) {
+    NodePtr source = Handle(from);
+    NodePtr target = Handle(to);
+    if (!source || !target) return {FsCode::Failed};
+    if (FsCode code = Begin(FsCall::MoveEntry, Join(PathOf(source.get()), name));
+        code != FsCode::Ok)
+        return {code};
+    if (!PlainName(name) || !PlainName(newName)) return {End(FsCode::Failed)};
+    for (const NodePtr& dir : {source, target}) {
+        if (dir != root_ && dir->parent == nullptr) return {End(FsCode::NotFound)};
+        if (!May(*dir, kWrite | kSearch)) return {End(FsCode::AccessDenied)};
+    }
+    auto it = source->children.find(name);
+    if (it == source->children.end()) return {End(FsCode::NotFound)};
+    if (source->id.device != target->id.device) return {End(FsCode::Failed)};
+    if (target->children.contains(newName)) return {End(FsCode::Exists)};
+    NodePtr moving = it->second;
+    // A folder that changes parent has its ".." rewritten.
+    if (moving->kind == EntryKind::Directory && source != target && !May(*moving, kWrite))
+        return {End(FsCode::AccessDenied)};
+    for (const Node* up = target.get(); up != nullptr; up = up->parent)
+        if (up == moving.get()) return {End(FsCode::Failed)};  // into itself
+    source->children.erase(it);
+    source->changeTime = Tick();
+    moving->changeTime = Tick();
+    Attach(target, newName, std::move(moving));
+    return {};
+}
+
+FsStatus MemoryFileSystem::TryLock(DirHandle dir) {
+    NodePtr node = Handle(dir);
+    if (!node) return {FsCode::Failed};
+    if (FsCode code = Begin(FsCall::TryLock, PathOf(node.get())); code != FsCode::Ok) return {code};
+    auto [lock, taken] = locks_.try_emplace(node.get(), dir.value);
+    if (!taken && lock->second != dir.value) return {End(FsCode::Busy)};
     return {};
 }
 

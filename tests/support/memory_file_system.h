@@ -26,6 +26,9 @@ enum class FsCall {
     RemoveDirectory,
     ReadSmallFile,
     ReplaceSmallFile,
+    MakeDirectory,
+    MoveEntry,
+    TryLock,
 };
 
 // Calls that change something.
@@ -39,9 +42,10 @@ struct CallRecord {
 
 // A POSIX-like file system in memory: permission bits checked for a non-root user (owner
 // and other bits; groups are not modelled), links never followed below a handle, devices
-// and mount points, open handles that outlive a removed or moved directory. Any call can
-// be made to fail, and a hook can change the tree just before a call, as another process
-// would.
+// and mount points, open handles that outlive a removed or moved directory, change and
+// birth times from a clock that ticks at every change, directory locks held by handles.
+// Any call can be made to fail, and a hook can change the tree just before a call, as
+// another process would.
 class MemoryFileSystem final : public FileSystem {
   public:
     explicit MemoryFileSystem(std::uint32_t user = 1000);
@@ -59,6 +63,8 @@ class MemoryFileSystem final : public FileSystem {
     // Changes behind the back of whoever holds handles; false when path is missing.
     bool Erase(const std::string& path);
     bool Rename(const std::string& from, const std::string& to);
+    // From now on a new object takes the inode number most recently freed, as ext4 may.
+    void ReuseInodes() { reuseInodes_ = true; }
 
     // Reading back, without counting. Paths are not resolved through links.
     std::optional<EntryStatus> Lstat(const std::string& path) const;
@@ -70,7 +76,12 @@ class MemoryFileSystem final : public FileSystem {
 
     // Faults. Counted calls are all but Close and EffectiveUser, numbered from 0.
     void FailCall(std::size_t index, FsCode code = FsCode::Failed);
+    // A "*" component of path stands for any one name.
     void FailAt(FsCall call, const std::string& path, FsCode code = FsCode::Failed);
+    // From now on every counted call fails and changes nothing, as if the process making
+    // them had been killed; handles can still be closed, as the kernel does.
+    void Halt() { halted_ = true; }
+    void Resume() { halted_ = false; }
     // Runs before every counted call; it may change the tree.
     void SetHook(std::function<void(FsCall, const std::string& path)> hook);
 
@@ -92,8 +103,12 @@ class MemoryFileSystem final : public FileSystem {
     FsStatus RemoveDirectory(DirHandle dir, const std::string& name) override;
     FsResult<std::string> ReadSmallFile(DirHandle dir, const std::string& name,
                                         std::size_t limit) override;
-    FsStatus ReplaceSmallFile(DirHandle dir, const std::string& name,
-                              std::string_view content) override;
+    FsStatus ReplaceSmallFile(DirHandle dir, const std::string& name, std::string_view content,
+                              DirHandle scratch) override;
+    FsStatus MakeDirectory(DirHandle dir, const std::string& name) override;
+    FsStatus MoveEntry(DirHandle from, const std::string& name, DirHandle to,
+                       const std::string& newName) override;
+    FsStatus TryLock(DirHandle dir) override;
     std::uint32_t EffectiveUser() const override { return user_; }
 
   private:
@@ -104,6 +119,8 @@ class MemoryFileSystem final : public FileSystem {
     NodePtr MakeParents(const std::string& path, std::string& leaf);
     NodePtr NewNode(EntryKind kind, Node* parent, std::uint32_t mode);
     void Attach(const NodePtr& parent, const std::string& name, NodePtr child);
+    void Detach(Node& parent, const std::string& name);
+    std::int64_t Tick() { return ++clock_; }
     NodePtr Handle(DirHandle dir) const;
     DirHandle NewHandle(NodePtr node);
     std::string PathOf(const Node* node) const;
@@ -117,6 +134,10 @@ class MemoryFileSystem final : public FileSystem {
     std::uint64_t nextInode_ = 2;
     std::uint64_t nextDevice_ = 2;
     std::uint64_t nextHandle_ = 1;
+    std::int64_t clock_ = 0;
+    bool reuseInodes_ = false;
+    std::vector<std::uint64_t> freedInodes_;
+    std::map<const Node*, std::uint64_t> locks_;  // directory -> the handle holding its lock
     std::map<std::uint64_t, NodePtr> handles_;
     std::size_t mostHandles_ = 0;
     std::vector<CallRecord> calls_;
@@ -130,6 +151,7 @@ class MemoryFileSystem final : public FileSystem {
     std::vector<PathFault> pathFaults_;
     std::function<void(FsCall, const std::string&)> hook_;
     bool inHook_ = false;
+    bool halted_ = false;
 };
 
 }  // namespace varnelo::test

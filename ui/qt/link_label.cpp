@@ -10,9 +10,10 @@ namespace varnelo {
 LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    QFont f = font();
-    f.setUnderline(true);
-    setFont(f);
+    // Only the underline is its own: family and size still follow the window's font.
+    QFont underlined;
+    underlined.setUnderline(true);
+    setFont(underlined);
     setAccessibleName(text.trimmed());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,15 +13,15 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "core/find_walk.h"
-#include "core/kill_item.h"
-#include "core/report_text.h"
-#include "core/size_text.h"
+#include "core/clear_session.h"
+#include "core/handlers.h"
 #include "platform/posix/locale_text.h"
 #include "platform/posix/posix_file_system.h"
 #include "ui/qt/about_dialog.h"
 #include "ui/qt/analyze_dialog.h"
+#include "ui/qt/date_picker.h"
 #include "ui/qt/find_dialog.h"
+#include "ui/qt/fixed_layout.h"
 #include "ui/qt/handler_guard.h"
 #include "ui/qt/link_label.h"
 #include "ui/qt/trash_list_view.h"
@@ -29,11 +30,11 @@ namespace varnelo {
 
 namespace {
 
-QLabel* MakeLabel(const char* text, QWidget* parent, QRect geometry) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setGeometry(geometry);
-    return label;
-}
+// The layout's sizes that the window keeps when it is resized.
+constexpr int kClearingGroupHeight = 105;
+constexpr int kPanelWidth = 119;
+// The layout leaves this much beside its widest label (lblTotal's right edge at 114).
+constexpr int kPanelMargin = 5;
 
 }  // namespace
 
@@ -41,7 +42,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     resize(692, 502);
 
     GroupBox1 = new QGroupBox(QString::fromUtf8("安全清理回收站"), this);
-    GroupBox1->setFixedHeight(105);
     GroupBox2 = new QGroupBox(QString::fromUtf8("回收站"), this);
     auto* windowLayout = new QVBoxLayout(this);
     windowLayout->setContentsMargins(0, 0, 0, 0);
@@ -49,34 +49,28 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     windowLayout->addWidget(GroupBox2, 1);
     windowLayout->addWidget(GroupBox1);
 
-    // The clearing group keeps its controls at fixed places when the window is resized.
+    // The clearing group keeps its controls at fixed places when the window is resized;
+    // Relayout() places them.
     BtnAnalyse = new QPushButton(QString::fromUtf8("分析"), GroupBox1);
-    BtnAnalyse->setGeometry(389, 22, 65, 25);
     BtnDelete = new QPushButton(QString::fromUtf8("清除"), GroupBox1);
-    BtnDelete->setGeometry(473, 22, 65, 25);
     RbDate = new QRadioButton(QString::fromUtf8("按日期：清除"), GroupBox1);
-    RbDate->setGeometry(24, 24, 113, 17);
     RbDate->setChecked(true);
-    DtCeil = new QDateEdit(GroupBox1);
-    DtCeil->setGeometry(133, 21, 86, 21);
-    DtCeil->setCalendarPopup(true);
+    DtCeil = new DatePicker(GroupBox1);
     DtCeil->setAccessibleName(QString::fromUtf8("之前删除到回收站的文件"));
-    Label1 = MakeLabel("之前删除到回收站的文件", GroupBox1, {225, 24, 177, 17});
+    Label1 = new QLabel(QString::fromUtf8("之前删除到回收站的文件"), GroupBox1);
     Label1->setBuddy(DtCeil);
     RbDays = new QRadioButton(QString::fromUtf8("按天数：清除"), GroupBox1);
-    RbDays->setGeometry(24, 61, 113, 17);
     CmbDays = new QComboBox(GroupBox1);
-    CmbDays->setGeometry(133, 56, 44, 21);
     CmbDays->setEditable(true);
+    // What is typed is the days text, not a new choice.
+    CmbDays->setInsertPolicy(QComboBox::NoInsert);
     CmbDays->addItems({"10", "15", "30", "60", "180"});
     CmbDays->setCurrentText("60");
     CmbDays->setAccessibleName(QString::fromUtf8("天之前删除到回收站中的文件"));
-    Label2 = MakeLabel("天之前删除到回收站中的文件", GroupBox1, {181, 61, 193, 17});
+    Label2 = new QLabel(QString::fromUtf8("天之前删除到回收站中的文件"), GroupBox1);
     Label2->setBuddy(CmbDays);
     BtnSeek = new QPushButton(QString::fromUtf8("搜索"), GroupBox1);
-    BtnSeek->setGeometry(556, 22, 65, 25);
     lblAbout = new LinkLabel(QString::fromUtf8("关于\"Varnelo\""), GroupBox1);
-    lblAbout->setGeometry(519, 64, 169, 17);
     lblAbout->setAlignment(Qt::AlignCenter);
     QPalette linkPalette = lblAbout->palette();
     linkPalette.setColor(QPalette::WindowText, Qt::blue);
@@ -85,7 +79,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     ShellListView1 = new TrashListView(GroupBox2);
     ShellListView1->setAccessibleName(QString::fromUtf8("回收站"));
     Panel1 = new QFrame(GroupBox2);
-    Panel1->setFixedWidth(119);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setAutoFillBackground(true);
     QPalette white = Panel1->palette();
@@ -99,17 +92,30 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     listLayout->addWidget(ShellListView1, 1);
 
     Image1 = new QLabel(Panel1);
-    Image1->setGeometry(8, 8, 32, 32);
     Image1->setPixmap(QPixmap(":/varnelo-icon.png"));
     Image1->setAccessibleName(QString::fromUtf8("回收站图标"));
-    Label3 = MakeLabel("回收站中已删除文件、文件夹共：", Panel1, {8, 50, 105, 39});
+    Label3 = new QLabel(QString::fromUtf8("回收站中已删除文件、文件夹共："), Panel1);
     Label3->setWordWrap(true);
-    lblTotal = MakeLabel("lblTotal", Panel1, {26, 90, 88, 17});
-    Label4 = MakeLabel("合计占用空间：", Panel1, {8, 138, 105, 17});
-    lblTotalSpace = MakeLabel("lblTotalSpace", Panel1, {16, 156, 0, 17});
-    lblTotalSpace->adjustSize();
+    lblTotal = new QLabel("lblTotal", Panel1);
+    Label4 = new QLabel(QString::fromUtf8("合计占用空间："), Panel1);
+    lblTotalSpace = new QLabel("lblTotalSpace", Panel1);
     lblTotal->setAccessibleDescription(Label3->text());
     lblTotalSpace->setAccessibleDescription(Label4->text());
+
+    // The layout's places, in the order each row or column is read.
+    dateRow_ = {{RbDate, {24, 24, 113, 17}},    {DtCeil, {133, 21, 86, 21}},
+                {Label1, {225, 24, 177, 13}},   {BtnAnalyse, {389, 22, 65, 25}},
+                {BtnDelete, {473, 22, 65, 25}}, {BtnSeek, {556, 22, 65, 25}}};
+    daysRow_ = {{RbDays, {24, 61, 113, 17}},
+                {CmbDays, {133, 56, 44, 21}},
+                {Label2, {181, 61, 193, 13}},
+                {lblAbout, {519, 64, 169, 13}}};
+    panelColumn_ = {{Image1, {8, 8, 32, 32}},
+                    {Label3, {8, 50, 105, 39}},
+                    {lblTotal, {26, 90, 88, 13}},
+                    {Label4, {8, 138, 105, 13}},
+                    {lblTotalSpace, {16, 156, 0, 13}}};
+    Relayout();
 
     FindDialog1 = new FindDialog(this);
 
@@ -133,6 +139,22 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     FormCreate();
 }
 
+void TForm1::Relayout() {
+    const QRect dateRow = PlaceRow(dateRow_);
+    int daysRowTop = daysRow_.front().layout.top();
+    for (const LayoutSlot& slot : daysRow_) daysRowTop = std::min(daysRowTop, slot.layout.top());
+    const QRect daysRow = PlaceRow(daysRow_, std::max(0, dateRow.bottom() + 1 + 4 - daysRowTop));
+    GroupBox1->setFixedHeight(std::max(kClearingGroupHeight, daysRow.bottom() + 1 + 8));
+    // The window never becomes too narrow for the clearing group's controls.
+    setMinimumWidth(std::max(dateRow.right(), daysRow.right()) + 1 + 4);
+    Panel1->setFixedWidth(std::max(kPanelWidth, PlaceColumn(panelColumn_) + kPanelMargin));
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) Relayout();
+}
+
 void TForm1::SetDialogs(TfrmAbout* about, TfrmAnalyze* analyze) {
     frmAbout_ = about;
     frmAnalyze_ = analyze;
@@ -151,47 +173,42 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormShow() { RefreshSum(); }
 
 void TForm1::RefreshSum() {
-    int count = 0;
-    std::int64_t totalKb = 0;
-    const int n = ShellListView1->ItemCount();
-    for (int i = 0; i < n; ++i) {
-        ShellListView1->SelectRow(i);
-        totalKb += ParseSizeText(ShellListView1->ItemSizeText(i));
-        ++count;
-    }
-    lblTotal->setText(QString::number(count) + QString::fromUtf8("个"));
-    lblTotalSpace->setText(QString::fromUtf8(KilobyteDisplay(totalKb, GroupSeparator())));
-    lblTotalSpace->adjustSize();
-    if (frmAnalyze_) frmAnalyze_->TotalSize = totalKb;
+    const Totals totals = CountTotals(*ShellListView1, GroupSeparator());
+    lblTotal->setText(QString::fromUtf8(totals.countText));
+    lblTotalSpace->setText(QString::fromUtf8(totals.sizeText));
+    Relayout();
+    if (frmAnalyze_) frmAnalyze_->TotalSize = totals.sizeKb;
 }
 
 CutoffControls TForm1::CutoffInput() const {
     return CutoffControls{.byDate = RbDate->isChecked(),
                           .pickerValue = ToDay(DtCeil->date()),
+                          .pickerText = DtCeil->text().toStdString(),
                           .daysText = CmbDays->currentText().toStdString()};
 }
 
+LocaleTexts TForm1::Texts() const {
+    return {.deletedFormat = ShellListView1->Model()->Format(),
+            .thousandsSeparator = GroupSeparator()};
+}
+
+void TForm1::Inform(const std::string& text) { ShowInfo(this, QString::fromUtf8(text)); }
+
 void TForm1::BtnAnalyseClick() {
     ShellListView1->ShowTrashRoot();  // the walks work on the trash, not on a folder inside it
-    const Moment cutoff = CalcCutoff(CutoffInput(), Today());
-    const ScanResult result =
-        ScanOldItems(*ShellListView1, cutoff, ShellListView1->Model()->Format(), {});
-    const bool byDate = RbDate->isChecked();
-    const QString cutoffText =
-        byDate ? QLocale().toString(DtCeil->date(), QLocale::ShortFormat) : CmbDays->currentText();
-    frmAnalyze_->InfoText = QString::fromUtf8(
-        AnalyseReportText(byDate, cutoffText.toStdString(), result, GroupSeparator()));
-    frmAnalyze_->SelectedSize = result.matchSizeKb;
+    const Analysis analysis = AnalyseOldItems(*ShellListView1, CutoffInput(), Today(), Texts());
+    frmAnalyze_->InfoText = QString::fromUtf8(analysis.infoText);
+    frmAnalyze_->SelectedSize = analysis.selectedSizeKb;
     frmAnalyze_->exec();
 }
 
-ActionResult TForm1::KillItem(FileSystem& fileSystem, Moment cutoff) {
-    const KillTarget target{ShellListView1->SelectedStorePath(), ShellListView1->SelectedFileId()};
-    switch (varnelo::KillItem(fileSystem, ShellListView1->TrashDirs(), target, cutoff)) {
+ActionResult TForm1::KillItem(ClearSession& session, Moment cutoff) {
+    const KillTarget target{ShellListView1->SelectedStorePath(), ShellListView1->SelectedStamp()};
+    switch (session.Kill(target, cutoff)) {
         case KillResult::Removed:
             return ActionResult::Removed;
         case KillResult::AlreadyGone:
-            return ActionResult::RemovedWithoutSize;
+            return ActionResult::AlreadyGone;
         case KillResult::NotRemoved:
             break;
     }
@@ -200,13 +217,13 @@ ActionResult TForm1::KillItem(FileSystem& fileSystem, Moment cutoff) {
 
 void TForm1::BtnDeleteClick() {
     ShellListView1->ShowTrashRoot();
-    const Moment cutoff = CalcCutoff(CutoffInput(), Today());
-    PosixFileSystem fileSystem;
-    const ScanResult result =
-        ScanOldItems(*ShellListView1, cutoff, ShellListView1->Model()->Format(),
-                     [&] { return KillItem(fileSystem, cutoff); });
-    for (const std::string& message : ClearReportMessages(result))
-        ShowInfo(this, QString::fromUtf8(message));
+    {
+        PosixFileSystem fileSystem;
+        ClearSession session(fileSystem, kFreedesktopTrash, ShellListView1->TrashDirs());
+        ClearOldItems(
+            *ShellListView1, CutoffInput(), Today(), Texts(),
+            [&](Moment cutoff) { return KillItem(session, cutoff); }, *this);
+    }
     ShellListView1->ReloadList();  // followed by RefreshSum
 }
 
@@ -223,14 +240,10 @@ void TForm1::FindDialog1Find() {
     ShellListView1->ShowTrashRoot();
     const FindDirection direction =
         FindDialog1->searchDown() ? FindDirection::Down : FindDirection::Up;
-    const FindResult found =
-        FindNext(*ShellListView1, searchPos_, FindDialog1->findText().toStdString(), direction);
-    if (found.outcome == FindOutcome::Hit) {
-        ShellListView1->scrollTo(ShellListView1->Model()->index(found.row, 0),
+    if (const std::optional<int> row = FindNextRow(
+            *ShellListView1, searchPos_, FindDialog1->findText().toStdString(), direction, *this))
+        ShellListView1->scrollTo(ShellListView1->Model()->index(*row, 0),
                                  QAbstractItemView::PositionAtTop);
-    } else if (found.outcome == FindOutcome::EndReached) {
-        ShowInfo(this, QString::fromUtf8("搜索结束！"));
-    }
 }
 
 void TForm1::BringToFront() {

@@ -2,11 +2,14 @@
 
 #include <QWidget>
 
+#include <vector>
+
+#include "core/handlers.h"
 #include "core/moment.h"
 #include "core/old_items_scan.h"
+#include "ui/qt/fixed_layout.h"
 
 class QComboBox;
-class QDateEdit;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -15,7 +18,8 @@ class QRadioButton;
 
 namespace varnelo {
 
-class FileSystem;
+class ClearSession;
+class DatePicker;
 class FindDialog;
 class LinkLabel;
 class TfrmAbout;
@@ -24,7 +28,7 @@ class TrashListView;
 
 // The main window: the trash list with its info panel, and the controls that analyse,
 // clear and search it.
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private MessageSink {
     Q_OBJECT
   public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -37,7 +41,7 @@ class TForm1 : public QWidget {
     QPushButton* BtnAnalyse;
     QPushButton* BtnDelete;
     QRadioButton* RbDate;
-    QDateEdit* DtCeil;
+    DatePicker* DtCeil;
     QLabel* Label1;
     QRadioButton* RbDays;
     QComboBox* CmbDays;
@@ -53,7 +57,7 @@ class TForm1 : public QWidget {
     FindDialog* FindDialog1;
     QPushButton* BtnSeek;
 
-    ActionResult KillItem(FileSystem& fileSystem, Moment cutoff);
+    ActionResult KillItem(ClearSession& session, Moment cutoff);
     void BtnDeleteClick();
     void FormCreate();
     void BtnAnalyseClick();
@@ -70,13 +74,22 @@ class TForm1 : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    // Places the fixed controls for the font in use: the layout's places and sizes, grown
+    // where a text needs more.
+    void Relayout();
     CutoffControls CutoffInput() const;
+    LocaleTexts Texts() const;
+    void Inform(const std::string& text) override;
 
     TfrmAbout* frmAbout_ = nullptr;
     TfrmAnalyze* frmAnalyze_ = nullptr;
     int searchPos_ = 0;  // where the next find starts; kept for the life of the program
+    std::vector<LayoutSlot> dateRow_;
+    std::vector<LayoutSlot> daysRow_;
+    std::vector<LayoutSlot> panelColumn_;
 };
 
 }  // namespace varnelo

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
+#include <QTranslator>
 
 #include "platform/posix/single_instance.h"
 #include "ui/qt/about_dialog.h"
@@ -13,6 +16,11 @@
 namespace varnelo {
 
 void SetUpApplication() {
+    // Qt's own texts (standard buttons, shortcuts in menus) in the program's language.
+    auto* qtTexts = new QTranslator(qApp);
+    if (qtTexts->load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
     // The name, not the display name: Qt would append a display name to every caption.
     QCoreApplication::setApplicationName("Varnelo");
     QApplication::setWindowIcon(QIcon(":/varnelo-icon.png"));

@@ -12,10 +12,14 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
+#include <QStyle>
 #include <QUrl>
 
+#include <algorithm>
+#include <chrono>
+
+#include "core/clear_session.h"
 #include "core/errors.h"
-#include "core/kill_item.h"
 #include "core/size_text.h"
 #include "platform/posix/locale_text.h"
 #include "platform/posix/posix_file_system.h"
@@ -38,6 +42,13 @@ QString TypeTextFor(std::string_view name, bool isDirectory, bool isSymlink) {
 
 QString FromPath(std::string_view path) {
     return QFile::decodeName(QByteArray(path.data(), qsizetype(path.size())));
+}
+
+// A file: address that holds the path's exact bytes, so that a name that is not UTF-8
+// does not open its look-alike.
+QUrl LocalFileUrl(std::string_view path) {
+    const QByteArray bytes(path.data(), qsizetype(path.size()));
+    return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
 }
 
 QString Quoted(const std::string& name) {
@@ -82,7 +93,7 @@ void TrashListModel::ShowTrashRows() {
 }
 
 std::string TrashListModel::NameText(int row) const {
-    return showsFolder_ ? Entry(row).name : DisplayName(Item(row));
+    return showsFolder_ ? Entry(row).name : std::string(DisplayName(Item(row), kPathSeparator));
 }
 
 std::string TrashListModel::DeletedText(int row) const {
@@ -128,7 +139,8 @@ QVariant TrashListModel::data(const QModelIndex& index, int role) const {
             case NameColumn:
                 return QString::fromUtf8(NameText(row));
             case OriginalFolderColumn:
-                return showsFolder_ ? QString() : QString::fromUtf8(OriginalFolder(Item(row)));
+                return showsFolder_ ? QString()
+                                    : QString::fromUtf8(OriginalFolder(Item(row), kPathSeparator));
             case DeletedColumn:
                 return QString::fromUtf8(DeletedText(row));
             case SizeColumn:
@@ -180,16 +192,49 @@ TrashListView::TrashListView(QWidget* parent)
                p.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(p);
     model_->SetContents(ReadTrash(DefaultTrashRoots()), DeletedTextFormat());
-    const int widths[TrashListModel::ColumnCount] = {160, 160, 120, 80, 100, 120};
-    for (int c = 0; c < TrashListModel::ColumnCount; ++c) setColumnWidth(c, widths[c]);
+    FitColumns();
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { RunHandler(this, [&] { OpenRow(index.row()); }); });
+}
+
+void TrashListView::FitColumns() {
+    // Columns are as wide as the layout has them, or as their texts need in this locale
+    // and font: every date text has its widest form, and the largest size the widest.
+    using namespace std::chrono;
+    const DateTextFormat& format = model_->Format();
+    const Moment widestDate = local_days{year{2000} / December / 28} + hours{22} + minutes{58};
+    std::uint64_t largest = 0;
+    for (const TrashItem& item : model_->Contents().items)
+        largest = std::max(largest, item.sizeBytes);
+    QString sample[TrashListModel::ColumnCount];
+    sample[TrashListModel::DeletedColumn] = QString::fromUtf8(FormatDateText(widestDate, format));
+    sample[TrashListModel::ModifiedColumn] = sample[TrashListModel::DeletedColumn];
+    sample[TrashListModel::SizeColumn] = QString::fromUtf8(SizeTextFromBytes(largest));
+    const int layoutWidths[TrashListModel::ColumnCount] = {160, 160, 120, 80, 100, 120};
+    for (int c = 0; c < TrashListModel::ColumnCount; ++c) {
+        int cell = 0;
+        if (!sample[c].isEmpty()) {
+            // Measured as the item delegate measures a cell, margins included.
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            option.text = sample[c];
+            option.features |= QStyleOptionViewItem::HasDisplay;
+            cell = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, this).width();
+        }
+        setColumnWidth(c, std::max({layoutWidths[c], cell, header()->sectionSizeHint(c)}));
+    }
+}
+
+void TrashListView::changeEvent(QEvent* event) {
+    QTreeView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitColumns();
 }
 
 void TrashListView::ReloadList() {
     folder_.reset();
     setAccessibleDescription({});
     model_->SetContents(ReadTrash(DefaultTrashRoots()), DeletedTextFormat());
+    FitColumns();
     emit Filled();
 }
 
@@ -219,9 +264,9 @@ std::string TrashListView::SelectedStorePath() const {
     return row < 0 || folder_ ? std::string() : model_->Item(row).storePath;
 }
 
-FileId TrashListView::SelectedFileId() const {
+EntryStamp TrashListView::SelectedStamp() const {
     const int row = SelectedRowIndex();
-    return row < 0 || folder_ ? FileId{} : model_->Item(row).id;
+    return row < 0 || folder_ ? EntryStamp{} : model_->Item(row).stamp;
 }
 
 void TrashListView::SelectAndShow(int row) {
@@ -257,7 +302,7 @@ bool TrashListView::ShowFolder(FolderView view, const std::string& select) {
 FolderPlace TrashListView::PlaceOfRow(int row) const {
     if (!folder_) {
         const TrashItem& item = model_->Item(row);
-        return FolderPlace{.itemPath = item.storePath, .itemId = item.id, .steps = {}};
+        return FolderPlace{.itemPath = item.storePath, .itemId = item.stamp.id, .steps = {}};
     }
     FolderPlace place = folder_->place;
     place.steps.push_back({.name = model_->Entry(row).name, .id = model_->Entry(row).id});
@@ -291,7 +336,7 @@ void TrashListView::OpenRow(int row) {
                             QStringLiteral("：它已不在回收站中、自列出以来已改变，或无法读取。"));
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(PathOfRow(row)))))
+    if (!QDesktopServices::openUrl(LocalFileUrl(PathOfRow(row))))
         ShowWarning(this, QStringLiteral("没有能打开") + Quoted(name) + QStringLiteral("的程序。"));
 }
 
@@ -328,7 +373,7 @@ void TrashListView::RestoreRow(int row) {
     const TrashItem item = model_->Item(row);  // a copy: the trash is read again below
     const RestoreOutcome outcome = RestoreItem(
         TrashDirs(),
-        {.storePath = item.storePath, .listedId = item.id, .originalPath = item.originalPath});
+        {.storePath = item.storePath, .listed = item.stamp, .originalPath = item.originalPath});
     const QString message = QString::fromUtf8(outcome.message);
     switch (outcome.result) {
         case RestoreResult::Restored:
@@ -338,13 +383,15 @@ void TrashListView::RestoreRow(int row) {
             break;
         case RestoreResult::UnknownOrigin:
         case RestoreResult::Changed:
-            ShowWarning(this, QStringLiteral("无法还原") + Quoted(DisplayName(item)) +
+            ShowWarning(this, QStringLiteral("无法还原") +
+                                  Quoted(std::string(DisplayName(item, kPathSeparator))) +
                                   QStringLiteral("。\n") + message);
             break;
         case RestoreResult::Occupied:
         case RestoreResult::CrossDevice:
         case RestoreResult::Failed:
-            ShowWarning(this, QStringLiteral("无法还原") + Quoted(DisplayName(item)) +
+            ShowWarning(this, QStringLiteral("无法还原") +
+                                  Quoted(std::string(DisplayName(item, kPathSeparator))) +
                                   QStringLiteral("。\n") + message + QStringLiteral("\n") +
                                   FromPath(item.originalPath));
             break;
@@ -355,7 +402,7 @@ void TrashListView::RestoreRow(int row) {
 void TrashListView::DeleteRow(int row) {
     if (folder_ || row < 0 || row >= ItemCount()) return;
     const TrashItem item = model_->Item(row);
-    const QString name = Quoted(DisplayName(item));
+    const QString name = Quoted(std::string(DisplayName(item, kPathSeparator)));
     QMessageBox question(
         QMessageBox::Question, ApplicationTitle(),
         QStringLiteral("确实要永久删除") + name + QStringLiteral("吗？\n删除后无法恢复。"),
@@ -365,9 +412,12 @@ void TrashListView::DeleteRow(int row) {
     question.setDefaultButton(QMessageBox::No);
     if (question.exec() != QMessageBox::Yes) return;
 
-    PosixFileSystem fileSystem;
-    switch (KillPickedItem(fileSystem, TrashDirs(),
-                           {.storePath = item.storePath, .listedId = item.id})) {
+    const KillResult result = [&] {
+        PosixFileSystem fileSystem;
+        ClearSession session(fileSystem, kFreedesktopTrash, TrashDirs());
+        return session.Kill({.storePath = item.storePath, .listed = item.stamp}, std::nullopt);
+    }();
+    switch (result) {
         case KillResult::Removed:
             break;
         case KillResult::AlreadyGone:
@@ -390,7 +440,7 @@ ItemProperties TrashListView::PropertiesOf(int row) const {
     p.isFolder = model_->IsFolder(row);
     if (!folder_) {
         const TrashItem& item = model_->Item(row);
-        p.location = FromPath(OriginalFolder(item));
+        p.location = FromPath(OriginalFolder(item, kPathSeparator));
         p.deleted = QString::fromUtf8(model_->DeletedText(row));
         p.size = SizeWithBytes(item.sizeBytes);
         return p;

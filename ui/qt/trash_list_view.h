@@ -77,7 +77,7 @@ class TrashListView : public QTreeView, public TrashRows {
 
     // Reads the trash again and shows its rows; every filling ends with Filled().
     void ReloadList();
-    const std::vector<std::string>& TrashDirs() const { return model_->Contents().trashDirs; }
+    const std::vector<TrashDirRef>& TrashDirs() const { return model_->Contents().trashDirs; }
     TrashListModel* Model() const { return model_; }
 
     // The rows on view.
@@ -88,7 +88,7 @@ class TrashListView : public QTreeView, public TrashRows {
     void SelectRow(int row) override;
     // Empty while a folder is on view: only trash items are ever removed.
     std::string SelectedStorePath() const override;
-    FileId SelectedFileId() const override;
+    EntryStamp SelectedStamp() const override;
 
     int SelectedRowIndex() const;
 
@@ -112,6 +112,7 @@ class TrashListView : public QTreeView, public TrashRows {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
@@ -123,6 +124,7 @@ class TrashListView : public QTreeView, public TrashRows {
         std::string displayPath;  // "item/sub/sub"
     };
 
+    void FitColumns();
     bool ShowFolder(FolderView view, const std::string& select);
     FolderPlace PlaceOfRow(int row) const;
     std::string PathOfRow(int row) const;

@@ -2,6 +2,7 @@
 // every item deleted before the cutoff.
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,10 +13,13 @@
 #include <string>
 #include <thread>
 
-#include "core/kill_item.h"
+#include "core/clear_session.h"
+#include "core/handlers.h"
+#include "core/size_text.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/trash_reader.h"
 #include "tests/platform/posix/real_trash.h"
+#include "tests/support/fake_rows.h"
 #include "tests/support/private_mounts.h"
 #include "tests/support/sandbox.h"
 
@@ -41,17 +45,37 @@ std::ostream& operator<<(std::ostream& out, const ClearCount& c) {
     return out << c.removed << " removed, " << c.notRemoved << " not removed";
 }
 
-ClearCount ClearOlderThan(Moment cutoff) {
-    const TrashContents contents = ReadTrash(DefaultTrashRoots());
+// Removes every listed item deleted before the cutoff, as a Clear does with the list it
+// shows.
+ClearCount ClearListed(const TrashContents& contents, Moment cutoff) {
     PosixFileSystem fileSystem;
+    ClearSession session(fileSystem, kFreedesktopTrash, contents.trashDirs);
     ClearCount count;
     for (const TrashItem& item : contents.items) {
         if (!item.deletedAt || !(*item.deletedAt < cutoff)) continue;
-        const KillResult r = KillItem(fileSystem, contents.trashDirs,
-                                      {.storePath = item.storePath, .listedId = item.id}, cutoff);
+        const KillResult r =
+            session.Kill({.storePath = item.storePath, .listed = item.stamp}, cutoff);
         (r == KillResult::NotRemoved ? count.notRemoved : count.removed) += 1;
     }
     return count;
+}
+
+ClearCount ClearOlderThan(Moment cutoff) {
+    return ClearListed(ReadTrash(DefaultTrashRoots()), cutoff);
+}
+
+// The list's rows for the trash as it is read now.
+test::FakeRows RowsOf(const TrashContents& contents) {
+    const DateTextFormat format = MakeDateTextFormat(kFallbackDatePattern, "", "");
+    std::vector<test::FakeRow> rows;
+    for (const TrashItem& item : contents.items)
+        rows.push_back(
+            {.name = std::string(DisplayName(item, kPathSeparator)),
+             .deletedText = item.deletedAt ? FormatDateText(*item.deletedAt, format) : "",
+             .sizeText = SizeTextFromBytes(item.sizeBytes),
+             .storePath = item.storePath,
+             .stamp = item.stamp});
+    return test::FakeRows(std::move(rows));
 }
 
 class AdversarialTrashTest : public testing::Test {
@@ -84,17 +108,23 @@ TEST_F(AdversarialTrashTest, APathNeverDecidesWhatIsRemoved) {
     AddItem("absolute", Info(outsidePath, kOld));
     AddItem("root", Info("/", kOld));
     AddItem("nul", Info("/tmp/a%00b", kOld));
-    AddItem("huge", Info("/" + std::string(1 << 20, 'p'), kOld));
+    std::string longest = "/";  // a path of PATH_MAX bytes, every one of them escaped
+    for (int i = 0; i < 4095; ++i) longest += "%70";
+    AddItem("longest", Info(longest, kOld));
     AddItem("raw-nul", "[Trash Info]\nPath=/x\0/y\nDeletionDate="s + kOld + "\n");
+    // No real .trashinfo is this large: it is not read, so its item is listed without a
+    // date and never cleared by age.
+    AddItem("huge", Info("/" + std::string(1 << 20, 'p'), kOld));
 
     EXPECT_EQ(ClearOlderThan(kCutoff), (ClearCount{.removed = 6}));
-    EXPECT_TRUE(fs::is_empty(trash / "files"));
+    EXPECT_EQ(Listing(trash / "files"),
+              (std::map<std::string, std::string>{{"huge", Listing(trash / "files").at("huge")}}));
     EXPECT_EQ(Listing(outside), before);
 }
 
 TEST_F(AdversarialTrashTest, OddNamesAreListedAndCleared) {
-    const std::string names[] = {"line\nbreak", "tab\tand space", "caf\xE9", "\xFF\xFE", "-rf",
-                                 "*",           ".hidden",        " lead"};
+    const std::string names[] = {"line\nbreak", "tab\tand space", "caf\xE9", "\xFF\xFE",   "-rf",
+                                 "*",           ".hidden",        " lead",   "back\\slash"};
     for (const std::string& name : names) AddItem(name, Info("/home/u/x", kOld));
     AddItem("keep", Info("/home/u/keep", kNew));
     ASSERT_EQ(ReadTrash(DefaultTrashRoots()).items.size(), std::size(names) + 1);
@@ -196,6 +226,105 @@ TEST_F(AdversarialTrashTest, AHundredThousandItemsAreListedAndClearedByAge) {
     });
     if (!outcome || *outcome == "no mount") GTEST_SKIP() << "cannot mount here";
     EXPECT_EQ(*outcome, "100000 listed, 50000 removed, 0 not, 50000 left");
+}
+
+// Sizes come from a cache any program may write and from files that may claim exabytes:
+// no figure wraps around, none turns negative, and the sanitizers see no overflow.
+TEST_F(AdversarialTrashTest, HugeSizesStopAtTheLargestValue) {
+    std::string cache;
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = "dir" + std::to_string(i);
+        fs::create_directories(trash / "files" / name);
+        AddItem(name + ".txt", Info("/home/u/" + name, kOld));
+        Sandbox::WriteFile(trash / "info" / (name + ".trashinfo"), Info("/home/u/" + name, kOld));
+        struct stat st {};
+        ASSERT_EQ(stat((trash / "info" / (name + ".trashinfo")).c_str(), &st), 0);
+        cache += "18446744073709551615 " + std::to_string(st.st_mtime) + " " + name + "\n";
+    }
+    Sandbox::WriteFile(trash / "directorysizes", cache);
+
+    const TrashContents contents = ReadTrash(DefaultTrashRoots());
+    for (const TrashItem& item : contents.items)
+        if (item.isDirectory) {
+            ASSERT_EQ(SizeTextFromBytes(item.sizeBytes), "18,014,398,509,481,984 KB");
+        }
+    test::FakeRows rows = RowsOf(contents);
+    const Totals totals = CountTotals(rows, ",");
+    EXPECT_EQ(totals.sizeKb, INT64_MAX);
+    EXPECT_EQ(totals.sizeText, "9,223,372,036,854,775,807KB");
+    const ScanResult old =
+        ScanOldItems(rows, kCutoff, MakeDateTextFormat(kFallbackDatePattern, "", ""), {});
+    EXPECT_EQ(old.matchCount, 1200);
+    EXPECT_EQ(old.matchSizeKb, INT64_MAX);
+}
+
+TEST_F(AdversarialTrashTest, ExabyteFilesInAFolderAreCountedWithoutWrapping) {
+    const auto outcome = test::InPrivateMounts([&]() -> std::string {
+        if (mount("varnelo-test", trash.c_str(), "tmpfs", 0, "mode=0700") != 0) return "no mount";
+        fs::create_directories(trash / "files/sparse");
+        for (int i = 0; i < 1024; ++i) {
+            const fs::path file = trash / "files/sparse" / std::to_string(i);
+            Sandbox::WriteFile(file, "");
+            if (truncate(file.c_str(), INT64_MAX) != 0) return "no sparse files";
+        }
+        Sandbox::WriteFile(trash / "info/sparse.trashinfo", Info("/home/u/sparse", kOld));
+        const TrashContents contents = ReadTrash(DefaultTrashRoots());
+        test::FakeRows rows = RowsOf(contents);
+        return SizeTextFromBytes(contents.items.at(0).sizeBytes) + ", " +
+               CountTotals(rows, ",").sizeText;
+    });
+    if (!outcome || *outcome == "no mount" || *outcome == "no sparse files")
+        GTEST_SKIP() << "cannot make sparse exabyte files here";
+    EXPECT_EQ(*outcome, "18,014,398,509,481,984 KB, 18,014,398,509,481,984KB");
+}
+
+// A volume that went away since the list was read proves nothing about its items, and
+// another one mounted in its place, made alike so that even the inode numbers repeat, is
+// not the trash the list showed: nothing is removed and nothing is counted as gone.
+TEST_F(AdversarialTrashTest, AVolumeGoneOrSwappedSinceListingIsLeftAlone) {
+    const fs::path vol = sandbox.root() / "vol";
+    const fs::path disk = sandbox.root() / "disk";
+    const fs::path volTrash = vol / (".Trash-" + std::to_string(getuid()));
+    fs::create_directories(vol);
+    setenv("VARNELO_VOLUME_ROOTS", vol.c_str(), 1);
+    const auto fill = [&](const fs::path& top) {
+        const fs::path t = top / (".Trash-" + std::to_string(getuid()));
+        for (const char* name : {"a", "b", "c"}) {
+            Sandbox::WriteFile(t / "files" / name, name);
+            Sandbox::WriteFile(t / "info" / (std::string(name) + ".trashinfo"),
+                               Info(std::string("/mnt/") + name, kOld));
+        }
+    };
+    const auto outcome = test::InPrivateMounts([&]() -> std::string {
+        fill(disk);
+        if (mount(disk.c_str(), vol.c_str(), nullptr, MS_BIND, nullptr) != 0) return "no mount";
+        const TrashContents onDisk = ReadTrash(DefaultTrashRoots());
+        if (umount(vol.c_str()) != 0) return "no unmount";
+        const ClearCount gone = ClearListed(onDisk, kCutoff);
+        std::string text = "gone " + std::to_string(gone.removed) + "/" +
+                           std::to_string(gone.notRemoved) + ", kept " +
+                           std::to_string(Listing(disk).size());
+
+        if (mount("varnelo-a", vol.c_str(), "tmpfs", 0, nullptr) != 0) return "no mount";
+        fill(vol);
+        const TrashContents onA = ReadTrash(DefaultTrashRoots());
+        if (umount(vol.c_str()) != 0 || mount("varnelo-b", vol.c_str(), "tmpfs", 0, nullptr) != 0)
+            return "no mount";
+        fill(vol);
+        const TrashContents onB = ReadTrash(DefaultTrashRoots());
+        const ClearCount swapped = ClearListed(onA, kCutoff);
+        text += "; same inodes " +
+                std::to_string(onA.items.at(0).stamp.id.inode == onB.items.at(0).stamp.id.inode) +
+                ", swapped " + std::to_string(swapped.removed) + "/" +
+                std::to_string(swapped.notRemoved) + ", kept " +
+                std::to_string(Listing(volTrash / "files").size());
+        return text;
+    });
+    unsetenv("VARNELO_VOLUME_ROOTS");
+    if (!outcome || *outcome == "no mount" || *outcome == "no unmount")
+        GTEST_SKIP() << "cannot mount here";
+    EXPECT_EQ(*outcome, "gone 0/3, kept " + std::to_string(Listing(disk).size()) +
+                            "; same inodes 1, swapped 0/3, kept 3");
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core/kill_item.h"
+#include "core/clear_session.h"
+#include "platform/posix/trash_reader.h"
 #include "tests/platform/posix/real_trash.h"
+#include "tests/support/hooked_file_system.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/sandbox.h"
 
@@ -24,8 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::RunTool;
-using test::ToolRun;
 using test::Sandbox;
+using test::ToolRun;
 
 // Everything trashed today is old against this.
 const Moment kFarFuture = Day{std::chrono::year{2100} / std::chrono::January / 1};
@@ -106,6 +108,65 @@ TEST_F(ClearPeersTest, ClearsWhatGioTrashed) {
     const ToolRun listedAfter = RunTool(gioList, true);
     EXPECT_EQ(listedAfter.status, 0);
     EXPECT_EQ(listedAfter.out, "");
+}
+
+// trash-restore, run while a clear works on the same folder: before the clear has claimed
+// the folder the restore gets all of it back; once it is claimed the restore finds
+// nothing, and nothing half-removed ever reaches the original place.
+TEST_F(ClearPeersTest, ARestoreDuringAClearGetsAllOrNothing) {
+    struct Case {
+        const char* label;
+        const char* restoreBefore;  // the clear's call before which trash-restore runs
+        int callsToPass;            // of that kind, first
+        KillResult expected;
+    };
+    const Case cases[] = {
+        {"before the claim", "MoveEntry", 0, KillResult::AlreadyGone},
+        {"in the middle of the walk", "RemoveFile", 50, KillResult::Removed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(trash);
+        fs::create_directories(trash);
+        const fs::path album = docs / "album";
+        for (int i = 0; i < 200; ++i)
+            Sandbox::WriteFile(album / ("part" + std::to_string(i % 4)) / std::to_string(i), "p");
+        ASSERT_EQ(RunTool({"trash-put", album.string()}).status, 0);
+        const TrashContents contents = ReadTrash(DefaultTrashRoots());
+        ASSERT_EQ(contents.items.size(), 1u);
+        const TrashItem& item = contents.items.front();
+        sandbox.RequireInside(item.storePath);
+
+        PosixFileSystem real;
+        int seen = 0;
+        bool restoreRan = false;
+        test::HookedFileSystem hooked(real, [&](const char* call) {
+            if (restoreRan || std::string(call) != c.restoreBefore || seen++ < c.callsToPass)
+                return;
+            restoreRan = true;
+            RunTool({"sh", "-c", "echo 0 | trash-restore '" + docs.string() + "'"}, true);
+        });
+        KillResult result;
+        {
+            ClearSession session(hooked, kFreedesktopTrash, contents.trashDirs);
+            result = session.Kill({.storePath = item.storePath, .listed = item.stamp}, kFarFuture);
+        }
+        EXPECT_TRUE(restoreRan);
+        EXPECT_EQ(result, c.expected);
+        if (c.expected == KillResult::AlreadyGone) {
+            std::size_t files = 0;
+            for (const auto& entry : fs::recursive_directory_iterator(album))
+                files += entry.is_regular_file();
+            EXPECT_EQ(files, 200u);
+        } else {
+            EXPECT_FALSE(fs::exists(album));
+        }
+        EXPECT_FALSE(fs::exists(item.storePath));
+        EXPECT_TRUE(fs::is_empty(trash / "files"));
+        EXPECT_TRUE(fs::is_empty(trash / "info"));
+        EXPECT_EQ(RunTool({"trash-list"}).out, "");
+        fs::remove_all(album);
+    }
 }
 
 }  // namespace

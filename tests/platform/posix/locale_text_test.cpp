@@ -48,5 +48,13 @@ TEST(LocaleDays, ConvertBothWays) {
     EXPECT_EQ(ToDay(date), local_days{2024y / February / 29});
 }
 
+// A modification time far beyond what a locale writes (a file may claim the year 36812)
+// shows as nothing, not as a year wrapped into the past.
+TEST(LocaleDays, AFarModificationTimeShowsNoDate) {
+    const QDateTime far = QDateTime::fromSecsSinceEpoch(1099511627776LL);
+    ASSERT_EQ(far.date().year(), 36812);
+    EXPECT_EQ(FormatDateText(ToMoment(far), DeletedTextFormat(QLocale("zh_CN"))), "");
+}
+
 }  // namespace
 }  // namespace varnelo

@@ -18,7 +18,7 @@
 #include <functional>
 #include <string>
 
-#include "core/kill_item.h"
+#include "core/clear_session.h"
 #include "tests/platform/posix/real_trash.h"
 #include "tests/support/private_mounts.h"
 #include "tests/support/sandbox.h"
@@ -161,6 +161,8 @@ TEST_F(PosixTrashTest, LeavesItemsThatAreNotOldOrNotTheListedOnes) {
              fs::create_directory_symlink(t.outside / "data", t.Entry("item"));
          },
          KillResult::NotRemoved},
+        // What is left, its .trashinfo, would show other programs an item with nothing
+        // behind it.
         {"entry already gone", [](PosixTrashTest& t) { fs::remove_all(t.Entry("item")); },
          KillResult::AlreadyGone},
     };
@@ -171,15 +173,19 @@ TEST_F(PosixTrashTest, LeavesItemsThatAreNotOldOrNotTheListedOnes) {
         Sandbox::WriteFile(Entry("item") / "content", "c");
         WriteInfo("item", kOldDate);
         const fs::path path = Entry("item");
-        const FileId listed = IdOf(path);
+        const EntryStamp listed = test::StampOf(path);
         c.change(*this);
-        const auto before = Listing(sandbox.root());
+        auto before = Listing(sandbox.root());
+        if (c.expected == KillResult::AlreadyGone)
+            before.erase(InfoOf("item").lexically_relative(sandbox.root()).string());
 
         sandbox.RequireInside(path);
         PosixFileSystem posix;
-        EXPECT_EQ(KillItem(posix, {trash.string()},
-                           {.storePath = path.string(), .listedId = listed}, kCutoff),
-                  c.expected);
+        {
+            ClearSession session(posix, kFreedesktopTrash, {test::DirRef(trash)});
+            EXPECT_EQ(session.Kill({.storePath = path.string(), .listed = listed}, kCutoff),
+                      c.expected);
+        }
         EXPECT_EQ(Listing(sandbox.root()), before);
     }
 }
@@ -213,11 +219,12 @@ TEST_F(PosixTrashTest, RefusesPathsNotDirectlyInFilesFolder) {
     // refusal failed.
     sandbox.RequireInside(trash);
     PosixFileSystem posix;
+    ClearSession session(posix, kFreedesktopTrash, {test::DirRef(trash)});
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(KillItem(posix, {trash.string()},
-                           {.storePath = path, .listedId = IdOf(Entry("item"))}, kCutoff),
-                  KillResult::NotRemoved);
+        EXPECT_EQ(
+            session.Kill({.storePath = path, .listed = test::StampOf(Entry("item"))}, kCutoff),
+            KillResult::NotRemoved);
     }
     EXPECT_EQ(Listing(sandbox.root()), before);
 }
@@ -450,14 +457,19 @@ TEST_F(PosixFileSystemTest, ReplacesAFileWhole) {
     fs::permissions(dir / "file", static_cast<fs::perms>(0640));
     Sandbox::WriteFile(sandbox.root() / "target", "outside");
     fs::create_symlink(sandbox.root() / "target", dir / "link");
+    fs::create_directory(sandbox.root() / "scratch");
+    const FsResult<DirHandle> scratch = posix.OpenDirectory((sandbox.root() / "scratch").string());
+    ASSERT_TRUE(scratch.ok());
+    const ScopedDir scratchHolder(posix, scratch.value());
     const auto namesBefore = posix.ListEntries(opened).value().size();
 
-    ASSERT_TRUE(posix.ReplaceSmallFile(opened, "file", "new content").ok());
+    ASSERT_TRUE(posix.ReplaceSmallFile(opened, "file", "new content", scratch.value()).ok());
     EXPECT_EQ(Sandbox::ReadFile(dir / "file"), "new content");
     EXPECT_EQ(fs::status(dir / "file").permissions(), static_cast<fs::perms>(0640));
     EXPECT_EQ(posix.ListEntries(opened).value().size(), namesBefore);
+    EXPECT_TRUE(fs::is_empty(sandbox.root() / "scratch"));
 
-    EXPECT_FALSE(posix.ReplaceSmallFile(opened, "link", "through the link").ok());
+    EXPECT_FALSE(posix.ReplaceSmallFile(opened, "link", "through the link", scratch.value()).ok());
     EXPECT_EQ(Sandbox::ReadFile(sandbox.root() / "target"), "outside");
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
 }

@@ -7,10 +7,12 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "core/clear_session.h"
 #include "core/file_id.h"
-#include "core/kill_item.h"
 #include "core/moment.h"
+#include "platform/posix/entry_stat.h"
 #include "platform/posix/posix_file_system.h"
 #include "tests/support/sandbox.h"
 
@@ -20,6 +22,25 @@ inline FileId IdOf(const std::filesystem::path& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return {};
     return {.device = st.st_dev, .inode = st.st_ino};
+}
+
+// The entry as a list reading it now would see it.
+inline EntryStamp StampOf(const std::filesystem::path& path) {
+    struct statx sx {};
+    if (StatEntryAt(AT_FDCWD, path.c_str(), 0, sx) != 0) return {};
+    return varnelo::StampOf(sx);
+}
+
+inline TrashDirRef DirRef(const std::filesystem::path& trash) {
+    struct stat st {};
+    if (stat(trash.c_str(), &st) != 0) return {trash.string(), {}};
+    return {trash.string(), {.device = st.st_dev, .inode = st.st_ino}};
+}
+
+inline std::vector<std::string> Paths(const std::vector<TrashDirRef>& dirs) {
+    std::vector<std::string> paths;
+    for (const TrashDirRef& dir : dirs) paths.push_back(dir.path);
+    return paths;
 }
 
 inline std::string TrashInfoText(const std::string& originalPath, const std::string& date) {
@@ -62,8 +83,8 @@ inline KillResult KillInSandbox(const Sandbox& sandbox, const std::filesystem::p
     const std::filesystem::path path = trash / "files" / name;
     sandbox.RequireInside(path);
     PosixFileSystem fs;
-    return KillItem(fs, {trash.string()}, {.storePath = path.string(), .listedId = IdOf(path)},
-                    cutoff);
+    ClearSession session(fs, kFreedesktopTrash, {DirRef(trash)});
+    return session.Kill({.storePath = path.string(), .listed = StampOf(path)}, cutoff);
 }
 
 }  // namespace varnelo::test

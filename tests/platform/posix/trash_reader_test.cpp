@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/posix/real_trash.h"
 #include "tests/support/private_mounts.h"
 #include "tests/support/sandbox.h"
 
@@ -28,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
+using test::Paths;
 using test::Sandbox;
 using namespace std::string_literals;
 
@@ -86,6 +88,9 @@ TEST_F(TrashReaderTest, DefaultRootsFollowTheEnvironment) {
     const Case cases[] = {
         {.xdgDataHome = "/data/me", .homeTrash = "/data/me/Trash"},
         {.xdgDataHome = "/data/me//", .homeTrash = "/data/me/Trash"},
+        // What HOME=/home/u/ makes of $HOME/.local/share
+        {.xdgDataHome = "/home/u//.local/share", .homeTrash = "/home/u/.local/share/Trash"},
+        {.xdgDataHome = "/data/./me", .homeTrash = "/data/me/Trash"},
         {.xdgDataHome = nullptr, .homeTrash = home + "/.local/share/Trash"},
         {.xdgDataHome = "", .homeTrash = home + "/.local/share/Trash"},
         {.xdgDataHome = "relative/data", .homeTrash = home + "/.local/share/Trash"},
@@ -156,7 +161,7 @@ TEST_F(TrashReaderTest, UsesOnlyVolumeTrashesThatPassTheChecks) {
         v + "/good/.Trash-" + kUid,
         v + "/nosticky/.Trash-" + kUid,
     };
-    EXPECT_EQ(UsableTrashDirs(Roots(roots)), expected);
+    EXPECT_EQ(Paths(UsableTrashDirs(Roots(roots))), expected);
 }
 
 TEST_F(TrashReaderTest, SkipsTrashesOwnedBySomeoneElse) {
@@ -168,7 +173,7 @@ TEST_F(TrashReaderTest, SkipsTrashesOwnedBySomeoneElse) {
     const uid_t nobody = 65534;
     ASSERT_EQ(chown((vol / ".Trash" / kUid).c_str(), nobody, nobody), 0);
     ASSERT_EQ(chown((vol / (".Trash-" + kUid)).c_str(), nobody, nobody), 0);
-    EXPECT_EQ(UsableTrashDirs(Roots({vol.string()})),
+    EXPECT_EQ(Paths(UsableTrashDirs(Roots({vol.string()}))),
               std::vector<std::string>{sandbox.homeTrash().string()});
 }
 
@@ -181,7 +186,7 @@ TEST_F(TrashReaderTest, FollowsAHomeTrashThatWasMoved) {
     fs::create_directory_symlink(moved, sandbox.homeTrash());
 
     const TrashContents contents = ReadTrash(Roots({vol.string()}));
-    ASSERT_EQ(contents.trashDirs, std::vector<std::string>{sandbox.homeTrash().string()});
+    ASSERT_EQ(Paths(contents.trashDirs), std::vector<std::string>{sandbox.homeTrash().string()});
     ASSERT_EQ(contents.items.size(), 1u);
     EXPECT_EQ(contents.items[0].storePath, sandbox.homeTrash().string() + "/files/a.txt");
     EXPECT_EQ(contents.items[0].originalPath, "/x/a.txt");
@@ -216,7 +221,7 @@ TEST_F(TrashReaderTest, ListsEveryEntryOfFilesWhateverItsInfo) {
     fs::create_symlink(sandbox.root() / "gone", trash / "files/dangling");
 
     const TrashContents contents = ReadTrash(Roots());
-    EXPECT_EQ(contents.trashDirs, std::vector<std::string>{trash.string()});
+    EXPECT_EQ(Paths(contents.trashDirs), std::vector<std::string>{trash.string()});
     std::vector<std::string> names = EntryNames(contents);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"bad-date", "broken", "caf\xE9", "dangling",
@@ -227,15 +232,16 @@ TEST_F(TrashReaderTest, ListsEveryEntryOfFilesWhateverItsInfo) {
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->storePath, trash.string() + "/files/plain.txt");
     EXPECT_EQ(plain->originalPath, "/home/u/My Docs/plain.txt");
-    EXPECT_EQ(DisplayName(*plain), "plain.txt");
-    EXPECT_EQ(OriginalFolder(*plain), "/home/u/My Docs");
+    EXPECT_EQ(DisplayName(*plain, kPathSeparator), "plain.txt");
+    EXPECT_EQ(OriginalFolder(*plain, kPathSeparator), "/home/u/My Docs");
     EXPECT_EQ(plain->deletedAt, At(2021, 5, 6, 7, 8, 9));
     EXPECT_EQ(plain->sizeBytes, 1234u);
     EXPECT_FALSE(plain->isDirectory);
     EXPECT_FALSE(plain->isSymlink);
     struct stat st {};
     ASSERT_EQ(lstat(plain->storePath.c_str(), &st), 0);
-    EXPECT_EQ(plain->id, (FileId{st.st_dev, st.st_ino}));
+    EXPECT_EQ(plain->stamp.id, (FileId{st.st_dev, st.st_ino}));
+    EXPECT_EQ(plain->stamp.changeTimeNs, st.st_ctim.tv_sec * 1'000'000'000 + st.st_ctim.tv_nsec);
     EXPECT_EQ(plain->modifiedSeconds, st.st_mtim.tv_sec);
 
     for (const char* name : {"broken", "no-info", "fifo-info", "dir-info", "relative"}) {
@@ -243,8 +249,8 @@ TEST_F(TrashReaderTest, ListsEveryEntryOfFilesWhateverItsInfo) {
         const TrashItem* item = Find(contents, name);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->originalPath, "");
-        EXPECT_EQ(DisplayName(*item), name);
-        EXPECT_EQ(OriginalFolder(*item), "");
+        EXPECT_EQ(DisplayName(*item, kPathSeparator), name);
+        EXPECT_EQ(OriginalFolder(*item, kPathSeparator), "");
         if (std::string(name) != "relative") {
             EXPECT_FALSE(item->deletedAt);
         }
@@ -275,7 +281,7 @@ TEST_F(TrashReaderTest, ToleratesMissingInfoAndFilesFolders) {
     fs::remove_all(trash / "files");
     Sandbox::WriteFile(trash / "info/x.trashinfo", Info("/x", "2021-01-01T00:00:00"));
     contents = ReadTrash(Roots());
-    EXPECT_EQ(contents.trashDirs, std::vector<std::string>{trash.string()});
+    EXPECT_EQ(Paths(contents.trashDirs), std::vector<std::string>{trash.string()});
     EXPECT_TRUE(contents.items.empty());
 }
 
@@ -351,7 +357,8 @@ TEST_F(TrashReaderTest, SortsFoldersFirstThenNamesNaturally) {
     AddFile(trash, "same.2", "", Info("/p/same", date));
     AddFile(trash, "same.10", "", Info("/q/same", date));
     AddFile(trash, "report1.txt", "", "");
-    for (const char* dir : {"z-folder", "folder10", "folder9"}) {
+    AddFile(trash, "e4", "", Info("/p/a.txt", date));
+    for (const char* dir : {"z-folder", "folder10", "folder9", "Folder9"}) {
         fs::create_directories(trash / "files" / dir);
         Sandbox::WriteFile(trash / "info" / (std::string(dir) + ".trashinfo"),
                            Info(std::string("/d/") + dir, date));
@@ -359,8 +366,8 @@ TEST_F(TrashReaderTest, SortsFoldersFirstThenNamesNaturally) {
 
     const TrashContents contents = ReadTrash(Roots());
     EXPECT_EQ(EntryNames(contents),
-              (std::vector<std::string>{"folder9", "folder10", "z-folder", "e3", "report1.txt",
-                                        "e2", "e1", "same.10", "same.2"}));
+              (std::vector<std::string>{"Folder9", "folder9", "folder10", "z-folder", "e4",
+                                        "report1.txt", "e2", "e3", "e1", "same.10", "same.2"}));
 }
 
 TEST_F(TrashReaderTest, ReadsVolumeTrashesWithPathsRelativeToTheirTop) {
@@ -375,13 +382,13 @@ TEST_F(TrashReaderTest, ReadsVolumeTrashesWithPathsRelativeToTheirTop) {
     AddFile(sandbox.homeTrash(), "home", "1", Info("/h/home", "2022-03-04T05:06:07"));
 
     const TrashContents contents = ReadTrash(Roots({vol.string()}));
-    EXPECT_EQ(contents.trashDirs, (std::vector<std::string>{sandbox.homeTrash().string(),
-                                                            shared.string(), own.string()}));
+    EXPECT_EQ(Paths(contents.trashDirs), (std::vector<std::string>{sandbox.homeTrash().string(),
+                                                                   shared.string(), own.string()}));
     ASSERT_EQ(contents.items.size(), 4u);
     const TrashItem* rel = Find(contents, "rel");
     ASSERT_NE(rel, nullptr);
     EXPECT_EQ(rel->originalPath, vol.string() + "/photos/rel.jpg");
-    EXPECT_EQ(OriginalFolder(*rel), vol.string() + "/photos");
+    EXPECT_EQ(OriginalFolder(*rel, kPathSeparator), vol.string() + "/photos");
     EXPECT_EQ(rel->storePath, shared.string() + "/files/rel");
     EXPECT_EQ(rel->deletedAt, At(2022, 3, 4, 5, 6, 7));
     EXPECT_EQ(Find(contents, "abs")->originalPath, "/elsewhere/abs");
@@ -567,8 +574,8 @@ TEST_P(TrashedByPeerTest, ListsWhatTheyTrashed) {
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(expected[i].name);
         const TrashItem& item = contents.items[i];
-        EXPECT_EQ(DisplayName(item), expected[i].name);
-        EXPECT_EQ(OriginalFolder(item), work.string());
+        EXPECT_EQ(DisplayName(item, kPathSeparator), expected[i].name);
+        EXPECT_EQ(OriginalFolder(item, kPathSeparator), work.string());
         EXPECT_EQ(item.storePath, sandbox.homeTrash().string() + "/files/" + item.entryName);
         EXPECT_EQ(item.sizeBytes, expected[i].size);
         EXPECT_EQ(item.isDirectory, expected[i].isDirectory);

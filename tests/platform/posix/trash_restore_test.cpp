@@ -30,8 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::Listing;
 using test::RunTool;
-using test::ToolRun;
 using test::Sandbox;
+using test::ToolRun;
 
 enum class Tool { TrashPut, Gio };
 
@@ -55,8 +55,8 @@ class TrashRestoreTest : public testing::Test {
 
     RestoreOutcome Restore(const TrashItem& item) const {
         return RestoreItem(
-            {trash.string()},
-            {.storePath = item.storePath, .listedId = item.id, .originalPath = item.originalPath});
+            {test::DirRef(trash)},
+            {.storePath = item.storePath, .listed = item.stamp, .originalPath = item.originalPath});
     }
 
     fs::path InfoOf(const TrashItem& item) const {

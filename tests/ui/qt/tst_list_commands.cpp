@@ -460,6 +460,30 @@ class TestListCommands : public QObject {
         QCOMPARE(Read(FilesPath("album/photo.jpg")), QByteArray("p"));  // only handed over
     }
 
+    // A name that is not UTF-8 has a look-alike whose text reads the same: the desktop
+    // is handed the very bytes of the entry, never a conversion of them.
+    void openingANameThatIsNotUtf8HandsOverItsExactBytes() {
+        const QByteArray files = QFile::encodeName(Trash()) + "/files/";
+        const QByteArray latin1 = "caf\xE9.txt";
+        const QByteArray twin = "caf\xEF\xBF\xBD.txt";  // what a lossy reading makes of it
+        for (const QByteArray& name : {latin1, twin}) {
+            sandbox_->RequireInside((files + name).toStdString());
+            Sandbox::WriteFile((files + name).toStdString(), name.toStdString());
+        }
+        Program p;
+        TrashListView& list = p.list();
+        for (int row = 0; row < list.ItemCount(); ++row) {
+            list.SelectRow(row);
+            list.OpenRow(row);
+        }
+        QCOMPARE(opened_.size(), 2);
+        QList<QByteArray> paths;
+        for (const QUrl& url : opened_)
+            paths << QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        QVERIFY(paths.contains(files + latin1));
+        QVERIFY(paths.contains(files + twin));
+    }
+
     void propertiesShowWhatTheItemWas() {
         Make("report.txt", QByteArray(1500, 'r'));
         Make("album/sub/deep.txt", QByteArray(4000, 'd'));

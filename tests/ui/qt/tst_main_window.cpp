@@ -1,12 +1,16 @@
 // The main window over a sandboxed trash filled by the real trash tools.
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPieSeries>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionViewItem>
 #include <QtTest>
 
 #include <memory>
@@ -16,6 +20,7 @@
 #include "tests/ui/qt/program_fixture.h"
 #include "ui/qt/about_dialog.h"
 #include "ui/qt/analyze_dialog.h"
+#include "ui/qt/date_picker.h"
 #include "ui/qt/find_dialog.h"
 #include "ui/qt/link_label.h"
 #include "ui/qt/main_window.h"
@@ -34,6 +39,51 @@ namespace {
 QString Cell(const TForm1& form, int row, int column) {
     const auto* model = form.ShellListView1->Model();
     return model->data(model->index(row, column), Qt::DisplayRole).toString();
+}
+
+QFont Font(const char* family, int pixels, int points = 0) {
+    QFont font(family);
+    if (points > 0)
+        font.setPointSize(points);
+    else
+        font.setPixelSize(pixels);
+    return font;
+}
+
+// Qt's own measure of what a control needs to show its text whole.
+QSize Needed(QWidget* w) {
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (label->wordWrap()) return {w->width(), label->heightForWidth(w->width())};
+        return label->fontMetrics().size(Qt::TextShowMnemonic, label->text());
+    }
+    if (auto* button = qobject_cast<QPushButton*>(w))
+        return button->fontMetrics().size(Qt::TextShowMnemonic, button->text()) + QSize(8, 4);
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->minimumSizeHint();
+    return w->sizeHint();
+}
+
+// Every control with a text shows it whole; no two overlap; all lie inside their parent.
+void ExpectTextsFit(QWidget* container) {
+    const QList<QWidget*> controls = container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* w : controls) {
+        if (!w->isVisibleTo(container)) continue;
+        const QString name =
+            w->accessibleName().isEmpty() ? w->property("text").toString() : w->accessibleName();
+        const QSize need = Needed(w);
+        QVERIFY2(need.width() <= w->width() && need.height() <= w->height(),
+                 qPrintable(QString("%1 needs %2x%3, has %4x%5")
+                                .arg(name)
+                                .arg(need.width())
+                                .arg(need.height())
+                                .arg(w->width())
+                                .arg(w->height())));
+        QVERIFY2(container->rect().contains(w->geometry()), qPrintable(name + " sticks out"));
+        for (QWidget* other : controls)
+            if (other != w && other->isVisibleTo(container)) {
+                QVERIFY2(!w->geometry().intersects(other->geometry()),
+                         qPrintable(name + " overlaps " + other->property("text").toString()));
+            }
+    }
 }
 
 }  // namespace
@@ -123,6 +173,181 @@ class TestMainWindow : public QObject {
                                      : control->accessibleName();
             QVERIFY2(!name.isEmpty(), control->metaObject()->className());
         }
+    }
+
+    // At the layout's font nothing moves; with another font, size or locale every text
+    // still shows whole, in the window and in the list's cells.
+    void textsFitAtAnyFontAndLocale_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QFont>("font");
+        const std::pair<const char*, QFont> fonts[] = {
+            {"WenQuanYi 12px", Font("WenQuanYi Micro Hei", 12)},
+            {"WenQuanYi 10pt", Font("WenQuanYi Micro Hei", 0, 10)},
+            {"Noto CJK 10pt", Font("Noto Sans CJK SC", 0, 10)},
+            {"Noto CJK 16px", Font("Noto Sans CJK SC", 16)},
+            {"DejaVu 10pt", Font("DejaVu Sans", 0, 10)},
+        };
+        for (const char* locale : {"zh_CN", "en_US"})
+            for (const auto& [name, font] : fonts)
+                QTest::newRow(qPrintable(QString("%1, %2").arg(locale, name))) << locale << font;
+    }
+    void textsFitAtAnyFontAndLocale() {
+        QFETCH(QString, locale);
+        QFETCH(QFont, font);
+        // Installed, not replaced by another: fontconfig names some families in Chinese.
+        const QString resolved = QFontInfo(font).family();
+        QVERIFY2(resolved == font.family() ||
+                     (font.family() == "WenQuanYi Micro Hei" && resolved == "文泉驿微米黑"),
+                 qPrintable(font.family() + " resolves to " + resolved));
+        const QString data = QString::fromStdString(sandbox_->root().string()) + "/data";
+        RunPeer("trash-put", {Make("季度报告.docx", 35000), Make("notes.txt", 123456789)});
+        QLocale::setDefault(QLocale(locale));
+        const QFont before = QApplication::font();
+        QApplication::setFont(font);
+        {
+            Program p;
+            QTest::qWait(1);
+            ExpectTextsFit(p.form.GroupBox1);
+            ExpectTextsFit(p.form.Panel1);
+            QVERIFY(p.form.width() >= p.form.minimumWidth());
+            for (const int column : {TrashListModel::DeletedColumn, TrashListModel::SizeColumn,
+                                     TrashListModel::ModifiedColumn}) {
+                for (int row = 0; row < 2; ++row) {
+                    TrashListView& list = *p.form.ShellListView1;
+                    const QModelIndex index = list.Model()->index(row, column);
+                    QStyleOptionViewItem option;
+                    option.initFrom(&list);
+                    option.font = list.font();
+                    option.fontMetrics = list.fontMetrics();
+                    const int need =
+                        list.itemDelegateForIndex(index)->sizeHint(option, index).width();
+                    QVERIFY2(need <= list.columnWidth(column),
+                             qPrintable(Cell(p.form, row, column)));
+                }
+            }
+            const QByteArray dir = qgetenv("VARNELO_SCREENSHOT_DIR");
+            if (!dir.isEmpty())
+                p.form.grab().save(QString::fromLocal8Bit(dir) + "/main_window " +
+                                   QTest::currentDataTag() + ".png");
+        }
+        QApplication::setFont(before);
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    }
+
+    // In locales whose short date has a two-digit year, "99" would mean 2099 and a clear
+    // would take everything: the picker shows and takes four digits in every locale.
+    void thePickerShowsAndTakesFourDigitYears_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");  // 13 October 1999 as the user writes it
+        QTest::newRow("en_US") << "en_US"
+                               << "10/13/1999";
+        QTest::newRow("de_DE") << "de_DE"
+                               << "13.10.1999";
+        QTest::newRow("en_GB, day first") << "en_GB"
+                                          << "13/10/1999";
+        QTest::newRow("ko_KR") << "ko_KR"
+                               << "1999. 10. 13.";
+        QTest::newRow("zh_CN") << "zh_CN"
+                               << "1999/10/13";
+    }
+    void thePickerShowsAndTakesFourDigitYears() {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QLocale::setDefault(QLocale(locale));
+        {
+            Program p;
+            p.form.DtCeil->setDate(QDate(2026, 1, 9));
+            QVERIFY2(p.form.DtCeil->text().contains("2026"), qPrintable(p.form.DtCeil->text()));
+            auto* edit = p.form.DtCeil->findChild<QLineEdit*>();
+            const auto type = [&](const QString& text) {
+                edit->setText(text);
+                QTest::keyClick(edit, Qt::Key_Enter);
+            };
+            type(typed);
+            QCOMPARE(p.form.DtCeil->date(), QDate(1999, 10, 13));
+            // A two-digit year is no year of this century.
+            type(QString(typed).replace("1999", "99"));
+            QVERIFY(p.form.DtCeil->date().year() != 2099);
+        }
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    }
+
+    void oneTabLeavesThePicker() {
+        Program p;
+        QApplication::setActiveWindow(&p.form);
+        p.form.DtCeil->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return p.form.DtCeil->hasFocus(); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.form.RbDays));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(p.form.DtCeil->hasFocus());
+    }
+
+    // What is typed is the days text; the choices stay the layout's.
+    void enterInTheDaysBoxAddsNoChoice() {
+        Program p;
+        QApplication::setActiveWindow(&p.form);
+        for (const char* typed : {"7", "abc", "60"}) {
+            p.form.CmbDays->lineEdit()->setFocus();
+            p.form.CmbDays->lineEdit()->selectAll();
+            QTest::keyClicks(p.form.CmbDays->lineEdit(), typed);
+            QTest::keyClick(p.form.CmbDays->lineEdit(), Qt::Key_Return);
+            QCOMPARE(p.form.CmbDays->currentText(), QString(typed));
+        }
+        QStringList items;
+        for (int i = 0; i < p.form.CmbDays->count(); ++i) items << p.form.CmbDays->itemText(i);
+        QCOMPARE(items, (QStringList{"10", "15", "30", "60", "180"}));
+    }
+
+    // A cutoff after today's midnight would make everything old: neither Analyse nor
+    // Clear reads the list, and the user is told why.
+    void cutoffsAfterTodayAreRefusedBeforeTheList_data() {
+        QTest::addColumn<bool>("byDate");
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<int>("daysAhead");  // of the picker
+        QTest::addColumn<QString>("message");
+        QTest::newRow("-5 days") << false << "-5" << 0 << "天数不能为负数：'-5'";
+        QTest::newRow("$FFFFFFFF days")
+            << false << "$FFFFFFFF" << 0 << "天数不能为负数：'$FFFFFFFF'";
+        QTest::newRow("tomorrow") << true << "60" << 1 << "截止日期不能晚于今天：'%1'";
+        QTest::newRow("in 2099") << true << "60" << 26000 << "截止日期不能晚于今天：'%1'";
+    }
+    void cutoffsAfterTodayAreRefusedBeforeTheList() {
+        QFETCH(bool, byDate);
+        QFETCH(QString, days);
+        QFETCH(int, daysAhead);
+        QFETCH(QString, message);
+        const QString data = QString::fromStdString(sandbox_->root().string()) + "/data";
+        Make("new.txt", 10);
+        Make("old.txt", 10);
+        RunPeer("trash-put", {data + "/new.txt", data + "/old.txt"});
+        BackDate(InfoPath("old.txt"), 90);
+        Program p;
+        p.form.ShellListView1->clearSelection();
+        (byDate ? p.form.RbDate : p.form.RbDays)->setChecked(true);
+        p.form.CmbDays->setCurrentText(days);
+        p.form.DtCeil->setDate(QDate::currentDate().addDays(daysAhead));
+        const QString expected =
+            message.contains("%1") ? message.arg(p.form.DtCeil->text()) : message;
+        for (QPushButton* button : {p.form.BtnAnalyse, p.form.BtnDelete}) {
+            bool dialogShown = false;
+            ModalAnswerer answerer([&](QWidget*) { dialogShown = true; });
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(answerer.errors, QStringList{expected});
+            QVERIFY(answerer.messages.isEmpty());
+            QVERIFY(!dialogShown);
+            QCOMPARE(p.form.ShellListView1->SelectedRowIndex(), -1);
+            QVERIFY(QFile::exists(FilesPath("old.txt")) && QFile::exists(FilesPath("new.txt")));
+        }
+    }
+
+    // Standard buttons and shortcuts read in the program's language.
+    void qtsOwnTextsAreChinese() {
+        QMessageBox box(QMessageBox::Information, "Varnelo", "x", QMessageBox::Ok);
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), QString("确定"));
+        const QString shortcut =
+            QKeySequence(Qt::ALT | Qt::Key_Return).toString(QKeySequence::NativeText);
+        QVERIFY2(!shortcut.contains("Return"), qPrintable(shortcut));
     }
 
     void listsWhatThePeerToolsTrashed() {

@@ -1,6 +1,9 @@
 // One instance at a time, with real processes of the program.
 #include <signal.h>
+#include <sys/file.h>
 
+#include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QtTest>
@@ -28,10 +31,10 @@ bool MarkAnswers() {
     return socket.waitForConnected(200);
 }
 
-std::unique_ptr<QProcess> Start() {
+std::unique_ptr<QProcess> Start(bool debugLog = true) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_LOGGING_RULES", "varnelo.instance.debug=true");
+    if (debugLog) env.insert("QT_LOGGING_RULES", "varnelo.instance.debug=true");
     process->setProcessEnvironment(env);
     process->start(Binary(), {});
     process->waitForStarted();
@@ -61,6 +64,39 @@ class TestSingleInstance : public QObject {
         QByteArray log;
         QTRY_VERIFY_WITH_TIMEOUT(
             (log += first->readAllStandardError()).contains("activation requested"), 10000);
+        QCOMPARE(first->state(), QProcess::Running);
+        first->terminate();
+        QVERIFY(first->waitForFinished(10000));
+    }
+
+    // Debug lines are for whoever asks for them.
+    void aHandOverPrintsNothingUnlessAsked() {
+        auto first = Start(false);
+        QTRY_VERIFY_WITH_TIMEOUT(MarkAnswers(), 20000);
+        auto second = Start(false);
+        QVERIFY(second->waitForFinished(20000));
+        QCOMPARE(second->exitCode(), 0);
+        QTest::qWait(300);
+        first->terminate();
+        QVERIFY(first->waitForFinished(10000));
+        const QByteArray logs = first->readAllStandardError() + second->readAllStandardError();
+        QVERIFY2(!logs.contains("varnelo") && !logs.contains("activation"), logs.constData());
+    }
+
+    // Another user's lock in a runtime directory that everyone may write must not keep the
+    // program from starting: such a directory is not used.
+    void aSharedRuntimeDirectoryIsNotUsed() {
+        const QByteArray shared = QByteArray::fromStdString((sandbox_->root() / "shared").string());
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(QFile::setPermissions(shared, QFileDevice::Permissions(0x7777)));
+        QFile lock(shared + "/VarneloMutex");
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QCOMPARE(flock(lock.handle(), LOCK_EX | LOCK_NB), 0);  // held as by another user
+        qputenv("XDG_RUNTIME_DIR", shared);
+        QVERIFY(InstanceDirectory() != QString::fromLocal8Bit(shared));
+
+        auto first = Start();
+        QTRY_VERIFY_WITH_TIMEOUT(MarkAnswers(), 20000);
         QCOMPARE(first->state(), QProcess::Running);
         first->terminate();
         QVERIFY(first->waitForFinished(10000));

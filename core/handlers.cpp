@@ -1,0 +1,50 @@
+#include "core/handlers.h"
+
+#include "core/report_text.h"
+#include "core/saturating.h"
+#include "core/size_text.h"
+#include "core/trash_rows.h"
+
+namespace varnelo {
+
+Totals CountTotals(TrashRows& rows, std::string_view thousandsSeparator) {
+    int count = 0;
+    std::int64_t sizeKb = 0;
+    const int n = rows.ItemCount();
+    for (int i = 0; i < n; ++i) {
+        rows.SelectRow(i);
+        sizeKb = SaturatingAdd(sizeKb, ParseSizeText(rows.ItemSizeText(i)));
+        ++count;
+    }
+    return {.sizeKb = sizeKb,
+            .countText = std::to_string(count) + "个",
+            .sizeText = KilobyteDisplay(sizeKb, thousandsSeparator)};
+}
+
+Analysis AnalyseOldItems(TrashRows& rows, const CutoffControls& controls, Day today,
+                         const LocaleTexts& texts) {
+    const Moment cutoff = CalcCutoff(controls, today);
+    const ScanResult result = ScanOldItems(rows, cutoff, texts.deletedFormat, {});
+    const std::string_view cutoffText = controls.byDate ? controls.pickerText : controls.daysText;
+    return {.infoText =
+                AnalyseReportText(controls.byDate, cutoffText, result, texts.thousandsSeparator),
+            .selectedSizeKb = result.matchSizeKb};
+}
+
+void ClearOldItems(TrashRows& rows, const CutoffControls& controls, Day today,
+                   const LocaleTexts& texts, const KillAction& killItem, MessageSink& messages) {
+    const Moment cutoff = CalcCutoff(controls, today);
+    const ScanResult result =
+        ScanOldItems(rows, cutoff, texts.deletedFormat, [&] { return killItem(cutoff); });
+    for (const std::string& message : ClearReportMessages(result)) messages.Inform(message);
+}
+
+std::optional<int> FindNextRow(TrashRows& rows, int& searchPos, std::string_view text,
+                               FindDirection direction, MessageSink& messages) {
+    const FindResult found = FindNext(rows, searchPos, text, direction);
+    if (found.outcome == FindOutcome::Hit) return found.row;
+    if (found.outcome == FindOutcome::EndReached) messages.Inform("搜索结束！");
+    return std::nullopt;
+}
+
+}  // namespace varnelo

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/date_text.h"
+#include "core/find_walk.h"
+#include "core/moment.h"
+#include "core/old_items_scan.h"
+
+namespace varnelo {
+
+class TrashRows;
+
+// The program's own message boxes, whichever toolkit draws them: owned by the main
+// window, the title as caption, the information icon and one OK button. Returns when the
+// box is closed.
+class MessageSink {
+  public:
+    virtual ~MessageSink() = default;
+    virtual void Inform(const std::string& text) = 0;
+};
+
+// The user's locale, as the handlers write and read texts in it.
+struct LocaleTexts {
+    DateTextFormat deletedFormat;  // the Date Deleted column's
+    std::string thousandsSeparator;
+};
+
+// The sequences of the main window's handlers, written once for every front end. Each
+// front end reads its controls, calls these and draws what comes back; failures are
+// thrown for its one error display.
+
+struct Totals {
+    std::int64_t sizeKb = 0;  // stops at the largest value rather than wrap around
+    std::string countText;    // "12个"
+    std::string sizeText;     // "1,234KB"
+};
+
+// RefreshSum: every row selected in turn and its size added. Throws, leaving the labels
+// to the caller as they were, when a size cannot be read.
+Totals CountTotals(TrashRows& rows, std::string_view thousandsSeparator);
+
+struct Analysis {
+    std::string infoText;  // the analysis dialog's InfoText
+    std::int64_t selectedSizeKb = 0;
+};
+
+// BtnAnalyseClick up to the dialog: the cutoff, the walk without an action, the report.
+Analysis AnalyseOldItems(TrashRows& rows, const CutoffControls& controls, Day today,
+                         const LocaleTexts& texts);
+
+// The clearing's action for the selected row, given the cutoff.
+using KillAction = std::function<ActionResult(Moment cutoff)>;
+
+// BtnDeleteClick up to the list's refresh: the cutoff, the walk that removes each old
+// item, the reports. The front end then fills the list again and recounts.
+void ClearOldItems(TrashRows& rows, const CutoffControls& controls, Day today,
+                   const LocaleTexts& texts, const KillAction& killItem, MessageSink& messages);
+
+// FindDialog1Find: the next row whose name holds text. Gives the row found, which the
+// front end brings into view; says "搜索结束！" when a walk ends without one.
+std::optional<int> FindNextRow(TrashRows& rows, int& searchPos, std::string_view text,
+                               FindDirection direction, MessageSink& messages);
+
+}  // namespace varnelo

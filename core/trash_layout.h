@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/moment.h"
+
+namespace varnelo {
+
+// How one kind of trash keeps its items inside a trash directory: each item is an entry
+// (a file, folder or link holding the deleted data) and a record of its deletion.
+struct TrashLayout {
+    char separator;  // of the store's paths
+    // Folders inside a trash directory; "" is the trash directory itself.
+    std::string_view entryFolder;
+    std::string_view recordFolder;
+    // The program's own folder inside a trash directory, where an item is moved before it
+    // is removed, so that no other program can reach it meanwhile.
+    std::string_view claimFolder;
+    // A larger record cannot be a real one and counts as unreadable.
+    std::size_t recordLimit;
+    // The record's name for an entry's name; "" when such an entry has no record.
+    std::string (*recordName)(std::string_view entryName);
+    // The entry's name for a record's name; "" when it is no record's name.
+    std::string (*entryNameOfRecord)(std::string_view recordName);
+    // The moment of deletion a record gives; nullopt when it gives none.
+    std::optional<Moment> (*deletedAt)(std::string_view record);
+    // Another name for an entry whose own name was taken while it was away; attempt
+    // counts from 1. Its record takes recordName of it.
+    std::string (*otherName)(std::string_view entryName, int attempt);
+    // A cache of folder sizes by entry name, in the trash directory; "" when there is none.
+    std::string_view sizeCache;
+};
+
+// The freedesktop.org Trash: files/<name> and info/<name>.trashinfo, with the
+// directorysizes cache.
+extern const TrashLayout kFreedesktopTrash;
+
+}  // namespace varnelo
