@@ -6,50 +6,22 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/recycle_records.h"
+
 namespace varnelo {
 namespace {
 
 using namespace std::string_literals;
 
-void PutLittleEndian(std::string& out, std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-void PutUnits(std::string& out, std::u16string_view units) {
-    for (const char16_t u : units) PutLittleEndian(out, u, 2);
-}
-
 // Distinct bytes in every position, so that a field read in the wrong order shows.
 constexpr std::uint64_t kSize = 0x0102030405060708;
 constexpr std::uint64_t kDeleted = 0x01D9'5F3C'8A2B'1E00;
 
-std::string Header(std::uint64_t version) {
-    std::string out;
-    PutLittleEndian(out, version, 8);
-    PutLittleEndian(out, kSize, 8);
-    PutLittleEndian(out, kDeleted, 8);
-    return out;
-}
-
-// Version 1: the path NUL-padded to 260 units.
-std::string Version1(std::u16string path) {
-    std::string out = Header(1);
-    path.resize(260, u'\0');
-    PutUnits(out, path);
-    return out;
-}
-
-// Version 2: the count includes the terminating NUL, which `path` is written with.
-std::string Version2(std::u16string_view path, std::uint32_t count) {
-    std::string out = Header(2);
-    PutLittleEndian(out, count, 4);
-    PutUnits(out, path);
-    return out;
-}
-
-std::string Version2(std::u16string path) {
-    path += u'\0';
-    return Version2(path, static_cast<std::uint32_t>(path.size()));
+std::string Header(std::uint64_t version) { return test::RecordHeader(version, kSize, kDeleted); }
+std::string Version1(std::u16string path) { return test::RecordVersion1(kSize, kDeleted, path); }
+std::string Version2(std::u16string path) { return test::RecordVersion2(kSize, kDeleted, path); }
+std::string Version2(std::u16string_view units, std::uint32_t count) {
+    return test::RecordVersion2(kSize, kDeleted, units, count);
 }
 
 TEST(ParseRecycleInfoTest, ReadsBothVersions) {
