@@ -262,12 +262,6 @@ RecycleRoots DefaultRecycleRoots() {
     return roots;
 }
 
-std::vector<TrashDirRef> UsableRecycleDirs(const RecycleRoots& roots) {
-    std::vector<TrashDirRef> dirs;
-    for (const RecycleDir& dir : FindRecycleDirs(roots)) dirs.push_back({Narrow(dir.path), dir.id});
-    return dirs;
-}
-
 TrashContents ReadRecycleBin(const RecycleRoots& roots) {
     TrashContents contents;
     std::vector<TrashItem> items;
