@@ -13,7 +13,7 @@ jobs=${FUZZ_JOBS:-1}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-    targets=(trash_info directory_sizes size_text integer_text date_text)
+    targets=(trash_info directory_sizes size_text integer_text date_text recycle_info)
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Varnelo and runs every test: the core alone without Qt,
 # the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, a minute of fuzzing
-# for each parser of outside input, and the normal build last.
+# for each parser of outside input, the normal build, and the Windows build under Wine last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -29,3 +29,6 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs"
+
+echo "== Windows under Wine"
+bash scripts/test-windows.sh

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "tests/support/scoped_time_zone.h"
 
 namespace varnelo {
 namespace {
@@ -18,29 +18,13 @@ Moment At(int y, unsigned mo, unsigned d, int h, int mi, int s) {
     return local_days(year(y) / month(mo) / day(d)) + hours(h) + minutes(mi) + seconds(s);
 }
 
-// Puts TZ back when a test is done with its own zone.
-class ScopedTimeZone {
-  public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) saved_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (saved_)
-            setenv("TZ", saved_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-  private:
-    std::optional<std::string> saved_;
-};
+using test::ScopedTimeZone;
+using test::TestZone;
 
 // POSIX zone rules need no zone database on the machine.
-constexpr const char* kShanghai = "CST-8";
-constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+constexpr TestZone kShanghai{.posix = "CST-8"};
+constexpr TestZone kBerlin{.posix = "CET-1CEST,M3.5.0,M10.5.0/3", .olson = "Europe/Berlin"};
+constexpr TestZone kUtc{.posix = "UTC0"};
 
 TEST(ParseTrashInfoTest, ReadsPathAndDateFromItsGroup) {
     struct Case {
@@ -270,7 +254,7 @@ TEST(ParseDeletionDateTest, ReadsLocalTimesAndRejectsImpossibleOnes) {
 
 TEST(ParseDeletionDateTest, ConvertsOffsetsToLocalTime) {
     struct Case {
-        const char* zone;
+        TestZone zone;
         const char* text;
         Moment local;
     };
@@ -291,10 +275,10 @@ TEST(ParseDeletionDateTest, ConvertsOffsetsToLocalTime) {
         {.zone = kBerlin, .text = "2023-07-15T12:00:00Z", .local = At(2023, 7, 15, 14, 0, 0)},
         {.zone = kBerlin, .text = "2023-03-26T00:59:59Z", .local = At(2023, 3, 26, 1, 59, 59)},
         {.zone = kBerlin, .text = "2023-03-26T01:00:00Z", .local = At(2023, 3, 26, 3, 0, 0)},
-        {.zone = "UTC0", .text = "2023-03-26T01:00:00+01:00", .local = At(2023, 3, 26, 0, 0, 0)},
+        {.zone = kUtc, .text = "2023-03-26T01:00:00+01:00", .local = At(2023, 3, 26, 0, 0, 0)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.zone) + " " + c.text);
+        SCOPED_TRACE(std::string(c.zone.posix) + " " + c.text);
         ScopedTimeZone zone(c.zone);
         EXPECT_EQ(ParseDeletionDate(c.text), c.local);
     }

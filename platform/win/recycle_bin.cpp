@@ -1,0 +1,277 @@
+#include "platform/win/recycle_bin.h"
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
+
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/recycle_info.h"
+#include "platform/win/file_time.h"
+#include "platform/win/unique_handle.h"
+#include "platform/win/wide_text.h"
+
+namespace varnelo {
+
+namespace {
+
+// A real $I is a few hundred bytes; anything larger is no record.
+constexpr DWORD kRecordLimit = 64 << 10;
+// What an entry is, as far as the reader cares.
+constexpr DWORD kKindBits = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+
+std::wstring Join(std::wstring_view dir, std::wstring_view name) {
+    std::wstring out(dir);
+    if (!out.empty() && out.back() != L'\\' && out.back() != L'/') out += L'\\';
+    out += name;
+    return out;
+}
+
+bool IsPlainDirectory(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+// The object itself, a reparse point not followed, opened to look at it (and, with
+// FILE_LIST_DIRECTORY, into it). Without FILE_SHARE_DELETE nobody can move or remove it while
+// the handle is open.
+UniqueHandle OpenToLookAt(const std::wstring& path, DWORD share, DWORD access = 0) {
+    return UniqueHandle(
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | access, share, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+EntryStamp StampOf(const FileId& id, const FILE_BASIC_INFO& basic) {
+    return EntryStamp{.id = id,
+                      .changeTimeNs = UnixNanosecondsOfFileTime(basic.ChangeTime.QuadPart),
+                      .birthTimeNs = UnixNanosecondsOfFileTime(basic.CreationTime.QuadPart)};
+}
+
+// A folder, once: GetFileInformationByHandle also asks for the volume's serial number, which
+// costs almost a millisecond under Wine. Its entries take their file index from the listing.
+std::optional<EntryStamp> StampOfFolder(HANDLE handle, DWORD& attributes) {
+    BY_HANDLE_FILE_INFORMATION info;
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandle(handle, &info) ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+        return std::nullopt;
+    attributes = info.dwFileAttributes;
+    return StampOf({info.dwVolumeSerialNumber,
+                    static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow},
+                   basic);
+}
+
+// Calls `each` with every entry of the folder that `folder` is open on (for listing), in
+// large batches: one call for hundreds of entries, through the handle of the very folder
+// that was checked rather than by its path.
+template <class Each>
+void ListFolder(HANDLE folder, Each each) {
+    std::vector<std::uint64_t> buffer(32 << 10);  // 256 KiB, aligned as the entries need
+    const auto bytes = static_cast<DWORD>(buffer.size() * sizeof buffer[0]);
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    while (GetFileInformationByHandleEx(folder, kind, buffer.data(), bytes)) {
+        kind = FileIdBothDirectoryInfo;
+        const auto* at = reinterpret_cast<const unsigned char*>(buffer.data());
+        for (;;) {
+            const auto& entry = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+            each(entry);
+            if (entry.NextEntryOffset == 0) break;
+            at += entry.NextEntryOffset;
+        }
+    }
+}
+
+// The C runtime's copy of the environment cannot hold a variable that is set but empty.
+std::optional<std::wstring> EnvironmentVariable(const wchar_t* name) {
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) return std::nullopt;
+    std::wstring value(size, L'\0');
+    value.resize(GetEnvironmentVariableW(name, value.data(), size));
+    return value;
+}
+
+std::vector<std::string> FixedDriveRoots() {
+    std::vector<std::string> roots;
+    const DWORD drives = GetLogicalDrives();
+    for (int i = 0; i < 26; ++i) {
+        if ((drives & (1u << i)) == 0) continue;
+        const wchar_t root[] = {static_cast<wchar_t>(L'A' + i), L':', L'\\', L'\0'};
+        if (GetDriveTypeW(root) == DRIVE_FIXED) roots.push_back(Narrow(root));
+    }
+    return roots;
+}
+
+std::string ProcessUserSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    const UniqueHandle owned(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::string buffer(size, '\0');
+    wchar_t* text = nullptr;
+    if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size) ||
+        !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
+        return {};
+    std::string sid = Narrow(text);
+    LocalFree(text);
+    return sid;
+}
+
+struct RecycleDir {
+    std::wstring path;
+    FileId id;
+};
+
+std::vector<RecycleDir> FindRecycleDirs(const RecycleRoots& roots) {
+    std::vector<RecycleDir> dirs;
+    if (roots.userSid.empty()) return dirs;
+    const std::wstring sid = Widen(roots.userSid);
+    for (const std::string& root : roots.volumeRoots) {
+        if (root.empty()) continue;
+        const std::wstring bin = Join(Widen(root), L"$Recycle.Bin");
+        std::wstring own = Join(bin, sid);
+        // Asked by path as well as on the handle: Wine opens a host's link as its target.
+        if (!IsPlainDirectory(GetFileAttributesW(bin.c_str())) ||
+            !IsPlainDirectory(GetFileAttributesW(own.c_str())))
+            continue;
+        const UniqueHandle handle = OpenToLookAt(own, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        DWORD attributes = 0;
+        const std::optional<EntryStamp> stamp =
+            handle ? StampOfFolder(handle.get(), attributes) : std::nullopt;
+        if (!stamp || !IsPlainDirectory(attributes)) continue;
+        bool seen = false;
+        for (const RecycleDir& dir : dirs) seen = seen || dir.id == stamp->id;
+        if (!seen) dirs.push_back({std::move(own), stamp->id});
+    }
+    return dirs;
+}
+
+// Reads $I files into one buffer that is reused, so that reading thousands of them
+// allocates nothing.
+class RecordReader {
+  public:
+    RecordReader() : buffer_(kRecordLimit + 1, '\0') {}
+
+    // One ReadFile of one byte more than a record may have, which tells a file too large.
+    std::optional<RecycleInfo> Read(const std::wstring& path) {
+        const UniqueHandle file(CreateFileW(
+            path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        DWORD length = 0;
+        if (!file || !ReadFile(file.get(), buffer_.data(), kRecordLimit + 1, &length, nullptr) ||
+            length > kRecordLimit)
+            return std::nullopt;
+        return ParseRecycleInfo(std::string_view(buffer_.data(), length));
+    }
+
+  private:
+    std::string buffer_;
+};
+
+struct Found {
+    std::wstring name;
+    DWORD attributes;
+    std::uint64_t size;
+    std::int64_t modified;
+    std::uint64_t fileIndex;
+};
+
+void ReadRecycleDir(const RecycleDir& dir, std::size_t dirIndex, std::vector<TrashItem>& items) {
+    // Held while the folder is read, so that its path names the folder that was checked.
+    const UniqueHandle held =
+        OpenToLookAt(dir.path, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_LIST_DIRECTORY);
+    DWORD heldAttributes = 0;
+    const std::optional<EntryStamp> heldStamp =
+        held ? StampOfFolder(held.get(), heldAttributes) : std::nullopt;
+    if (!heldStamp || heldStamp->id != dir.id) return;
+
+    std::vector<Found> entries;
+    // Records by what follows "$I", to be matched with what follows "$R".
+    std::unordered_map<std::wstring, Found> records;
+    ListFolder(held.get(), [&](const FILE_ID_BOTH_DIR_INFO& data) {
+        const std::wstring_view name(data.FileName, data.FileNameLength / sizeof(wchar_t));
+        if (name.size() <= 2 || name[0] != L'$') return;
+        Found found{std::wstring(name), data.FileAttributes,
+                    static_cast<std::uint64_t>(data.EndOfFile.QuadPart),
+                    data.LastWriteTime.QuadPart, static_cast<std::uint64_t>(data.FileId.QuadPart)};
+        if (name[1] == L'R')
+            entries.push_back(std::move(found));
+        else if (name[1] == L'I')
+            records.emplace(name.substr(2), std::move(found));
+    });
+
+    const std::string prefix = Narrow(dir.path) + kPathSeparator;
+    RecordReader reader;
+    for (Found& entry : entries) {
+        TrashItem item;
+        item.entryName = Narrow(entry.name);
+        item.storePath = prefix + item.entryName;
+        item.isDirectory = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        item.isSymlink = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        item.modifiedSeconds = UnixSecondsOfFileTime(entry.modified);
+        item.trashDir = dirIndex;
+        // The times come from a handle, as whatever checks the entry later reads them.
+        const UniqueHandle handle = OpenToLookAt(
+            Join(dir.path, entry.name), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        if (!handle && GetLastError() == ERROR_FILE_NOT_FOUND) continue;  // gone meanwhile
+        // An entry that cannot be looked at keeps an empty stamp, which nothing matches; so
+        // does one whose handle is not the entry itself (Wine opens a host's link as its
+        // target).
+        FILE_BASIC_INFO basic;
+        if (handle &&
+            GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic) &&
+            (basic.FileAttributes & kKindBits) == (entry.attributes & kKindBits))
+            item.stamp = StampOf({dir.id.device, entry.fileIndex}, basic);
+
+        const auto record = records.find(entry.name.substr(2));
+        std::optional<RecycleInfo> info;
+        if (record != records.end() && (record->second.attributes & kKindBits) == 0 &&
+            record->second.size <= kRecordLimit)
+            info = reader.Read(Join(dir.path, record->second.name));
+        if (info) {
+            item.originalPath = std::move(info->originalPath);
+            item.sizeBytes = info->originalSize;
+            item.deletedAt = LocalMomentOfFileTime(info->deletedAt);
+        } else {
+            item.sizeBytes = item.isDirectory ? 0 : entry.size;
+        }
+        items.push_back(std::move(item));
+    }
+}
+
+}  // namespace
+
+RecycleRoots DefaultRecycleRoots() {
+    RecycleRoots roots;
+    if (const std::optional<std::wstring> list = EnvironmentVariable(L"VARNELO_VOLUME_ROOTS")) {
+        std::wstring_view rest = *list;
+        while (!rest.empty()) {
+            const std::size_t semicolon = rest.find(L';');
+            const std::wstring_view part = rest.substr(0, semicolon);
+            if (!part.empty()) roots.volumeRoots.push_back(Narrow(part));
+            rest.remove_prefix(semicolon == std::wstring_view::npos ? rest.size() : semicolon + 1);
+        }
+    } else {
+        roots.volumeRoots = FixedDriveRoots();
+    }
+    roots.userSid = ProcessUserSid();
+    return roots;
+}
+
+TrashContents ReadRecycleBin(const RecycleRoots& roots) {
+    TrashContents contents;
+    std::vector<TrashItem> items;
+    for (const RecycleDir& dir : FindRecycleDirs(roots)) {
+        ReadRecycleDir(dir, contents.trashDirs.size(), items);
+        contents.trashDirs.push_back({Narrow(dir.path), dir.id});
+    }
+    SortTrashItems(items, kPathSeparator);
+    contents.items = std::move(items);
+    return contents;
+}
+
+}  // namespace varnelo

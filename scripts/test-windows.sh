@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Cross-builds Varnelo for Windows and runs every Windows test (core and platform) under Wine,
+# in a fresh Wine prefix that is removed afterwards. Needs no display. scripts/test.sh runs
+# this as one of its stages.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+build=build/windows-test
+work=$(mktemp -d "${TMPDIR:-/tmp}/varnelo-wine.XXXXXX")
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
+trap 'wineserver -k 2>/dev/null || true; rm -rf -- "$work"' EXIT
+
+start=$SECONDS
+# One server for the whole run; windows are drawn by the null driver.
+mkdir "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1
+wineboot --init </dev/null >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; exit 1; }
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+echo "Wine prefix ready in $((SECONDS - start)) s"
+
+start=$SECONDS
+cmake -S . -B "$build" -G Ninja --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build "$build" -j"$jobs"
+echo "cross-built in $((SECONDS - start)) s"
+
+# Static linking: every DLL the program imports must be one the system itself has.
+for dll in $(x86_64-w64-mingw32-objdump -p "$build/ui/win/varnelo.exe" |
+             sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
+    if [[ ! -e $WINEPREFIX/drive_c/windows/system32/$dll ]]; then
+        echo "varnelo.exe needs $dll, which is not part of Windows" >&2
+        exit 1
+    fi
+done
+
+start=$SECONDS
+ctest --test-dir "$build" --output-on-failure -j"$jobs"
+echo "Windows tests ran under Wine in $((SECONDS - start)) s"
