@@ -27,6 +27,8 @@ class OwnedHandle {
 
     HANDLE get() const { return handle_; }
     explicit operator bool() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+    // Gives the handle up to the caller, who closes it.
+    HANDLE Release() { return std::exchange(handle_, nullptr); }
     void Reset() {
         if (*this) Close(handle_);
         handle_ = nullptr;
