@@ -44,30 +44,6 @@ std::string DirName(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-struct StoreLocation {
-    std::string trashDir;
-    FileId trashDirId;
-    std::string name;
-};
-
-// The path must be exactly <trashDir>/files/<name> for one of the trash directories.
-std::optional<StoreLocation> Locate(const std::vector<TrashDirRef>& trashDirs,
-                                    std::string_view storePath) {
-    for (const TrashDirRef& candidate : trashDirs) {
-        std::string_view dir = candidate.path;
-        while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
-        if (!CleanAbsolute(dir)) continue;
-        std::string prefix(dir);
-        prefix += "/files/";
-        if (!storePath.starts_with(prefix)) continue;
-        const std::string_view name = storePath.substr(prefix.size());
-        if (!PlainName(name)) continue;
-        return StoreLocation{
-            .trashDir = std::string(dir), .trashDirId = candidate.id, .name = std::string(name)};
-    }
-    return std::nullopt;
-}
-
 RestoreOutcome Outcome(RestoreResult result, std::string_view message) {
     return {.result = result, .message = std::string(message)};
 }
@@ -114,8 +90,10 @@ void DropDirectorySize(const std::string& trashDir, const std::string& name) {
 }  // namespace
 
 RestoreOutcome RestoreItem(const std::vector<TrashDirRef>& trashDirs, const RestoreTarget& target) {
-    const std::optional<StoreLocation> where = Locate(trashDirs, target.storePath);
+    const std::optional<StoreLocation> where =
+        LocateEntry(kFreedesktopTrash, trashDirs, target.storePath);
     if (!where) return Outcome(RestoreResult::Failed, kRestoreNotInTrashText);
+    const TrashDirRef& trashDir = trashDirs[where->trashDir];
     const std::string& name = where->name;
     const std::string infoName = name + ".trashinfo";
     const std::string& destination = target.originalPath;
@@ -125,10 +103,10 @@ RestoreOutcome RestoreItem(const std::vector<TrashDirRef>& trashDirs, const Rest
     const std::string leaf = destination.substr(destination.rfind('/') + 1);
 
     // The home trash may be a link; files/ and info/ below it may not.
-    const UniqueFd trash(open(where->trashDir.c_str(), kDirFlags));
+    const UniqueFd trash(open(trashDir.path.c_str(), kDirFlags));
     if (!trash) return FromErrno(errno, kRestoreTrashNotOpenedText);
     struct statx self {};
-    if (StatEntryAt(trash.get(), "", AT_EMPTY_PATH, self) != 0 || IdOf(self) != where->trashDirId)
+    if (StatEntryAt(trash.get(), "", AT_EMPTY_PATH, self) != 0 || IdOf(self) != trashDir.id)
         return Outcome(RestoreResult::Changed, kRestoreChangedText);
     const UniqueFd files(openat(trash.get(), "files", kDirFlags | O_NOFOLLOW));
     if (!files && errno != ENOENT) return FromErrno(errno, kRestoreTrashNotOpenedText);
@@ -189,7 +167,7 @@ RestoreOutcome RestoreItem(const std::vector<TrashDirRef>& trashDirs, const Rest
     // Only now that the item is back: a failed move keeps the record that restores it.
     const bool infoRemoved = unlinkat(info.get(), infoName.c_str(), 0) == 0 || errno == ENOENT;
     const int infoError = errno;
-    DropDirectorySize(where->trashDir, name);
+    DropDirectorySize(trashDir.path, name);
     if (!infoRemoved)
         return Outcome(RestoreResult::RestoredRecordKept,
                        std::string(kRestoreRecordKeptText) + std::strerror(infoError));
