@@ -15,29 +15,6 @@ namespace varnelo {
 
 namespace {
 
-struct StoreLocation {
-    const TrashDirRef* trashDir;
-    std::string name;
-};
-
-// The path must be exactly <folder>\<name> for one of the folders, name a $R entry's.
-std::optional<StoreLocation> Locate(const std::vector<TrashDirRef>& trashDirs,
-                                    std::string_view storePath) {
-    for (const TrashDirRef& candidate : trashDirs) {
-        std::string_view dir = candidate.path;
-        while (!dir.empty() && dir.back() == '\\') dir.remove_suffix(1);
-        if (dir.empty() || storePath.size() <= dir.size() + 1 || !storePath.starts_with(dir) ||
-            storePath[dir.size()] != '\\')
-            continue;
-        const std::string_view name = storePath.substr(dir.size() + 1);
-        if (name.find_first_of("\\/") != std::string_view::npos ||
-            kRecycleBinLayout.recordName(name).empty())
-            continue;
-        return StoreLocation{.trashDir = &candidate, .name = std::string(name)};
-    }
-    return std::nullopt;
-}
-
 // "X:\" and the names below it, for an original path "X:\a\b" with no empty, "." or ".."
 // component; the file system refuses the other names no entry can have.
 struct Original {
@@ -89,8 +66,10 @@ RestoreOutcome Failed(std::string_view what) {
 }  // namespace
 
 RestoreOutcome RestoreItem(const std::vector<TrashDirRef>& trashDirs, const RestoreTarget& target) {
-    const std::optional<StoreLocation> where = Locate(trashDirs, target.storePath);
+    const std::optional<StoreLocation> where =
+        LocateEntry(kRecycleBinLayout, trashDirs, target.storePath);
     if (!where) return Outcome(RestoreResult::Failed, kRestoreNotInTrashText);
+    const TrashDirRef& trashDir = trashDirs[where->trashDir];
     const std::optional<Original> original = SplitOriginal(target.originalPath);
     if (!original) return Outcome(RestoreResult::UnknownOrigin, kRestoreUnknownOriginText);
     const std::string& name = where->name;
@@ -99,13 +78,13 @@ RestoreOutcome RestoreItem(const std::vector<TrashDirRef>& trashDirs, const Rest
     const std::size_t parentCount = original->names.size() - 1;
 
     WindowsFileSystem fs;
-    FsResult<DirHandle> opened = fs.OpenDirectory(where->trashDir->path);
+    FsResult<DirHandle> opened = fs.OpenDirectory(trashDir.path);
     if (!opened.ok()) return Failed(kRestoreTrashNotOpenedText);
     const ScopedDir bin(fs, opened.value());
     FsResult<EntryStatus> self = fs.StatDirectory(bin.get());
     FsResult<EntryStatus> entry = fs.StatEntry(bin.get(), name);
     FsResult<EntryStatus> record = fs.StatEntry(bin.get(), recordName);
-    if (!self.ok() || self.value().id != where->trashDir->id || !entry.ok() ||
+    if (!self.ok() || self.value().id != trashDir.id || !entry.ok() ||
         StampOf(entry.value()) != target.listed || !record.ok() ||
         record.value().kind != EntryKind::File)
         return Outcome(RestoreResult::Changed, kRestoreChangedText);
