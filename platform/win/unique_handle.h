@@ -26,6 +26,8 @@ class UniqueHandle {
 
     HANDLE get() const { return handle_; }
     explicit operator bool() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+    // Gives the handle up to the caller, who closes it.
+    HANDLE Release() { return std::exchange(handle_, nullptr); }
     void Reset() {
         if (*this) CloseHandle(handle_);
         handle_ = nullptr;
