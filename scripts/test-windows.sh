@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds Varnelo for Windows and runs every Windows test (core and platform) under Wine,
-# in a fresh Wine prefix that is removed afterwards. Needs no display. scripts/test.sh runs
-# this as one of its stages.
+# in a fresh Wine prefix that is removed afterwards, on an Xvfb display of its own.
+# scripts/test.sh runs this as one of its stages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Wine's null graphics driver makes no windows, and the guard's tests need real ones.
+if [[ -z ${VARNELO_UNDER_XVFB:-} ]]; then
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+        env VARNELO_UNDER_XVFB=1 bash "$0" "$@"
+fi
 
 jobs=$(nproc)
 build=build/windows-test
@@ -12,11 +17,10 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all
 trap 'wineserver -k 2>/dev/null || true; rm -rf -- "$work"' EXIT
 
 start=$SECONDS
-# One server for the whole run; windows are drawn by the null driver.
+# One server for the whole run.
 mkdir "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot --init </dev/null >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; exit 1; }
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
 echo "Wine prefix ready in $((SECONDS - start)) s"
 
 start=$SECONDS
