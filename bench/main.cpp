@@ -434,7 +434,7 @@ class Suite {
             std::unique_ptr<PlainRows> rows;
             results_.coreFill.Add(Time("fill-core", [&] {
                 rows = std::make_unique<PlainRows>(ReadTrash(DefaultTrashRoots()),
-                                                   DeletedTextFormat());
+                                                   DeletedTextFormat(), kPathSeparator);
             }));
             home_.RequireOnlyOurTrash(rows->Contents().trashDirs);
             std::int64_t total = 0;
@@ -558,7 +558,7 @@ class Suite {
 
     void ClearThroughCore() {
         Fresh();
-        PlainRows rows(ReadTrash(DefaultTrashRoots()), DeletedTextFormat());
+        PlainRows rows(ReadTrash(DefaultTrashRoots()), DeletedTextFormat(), kPathSeparator);
         home_.RequireOnlyOurTrash(rows.Contents().trashDirs);
         PosixFileSystem fileSystem;
         ScanResult result;

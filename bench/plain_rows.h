@@ -6,8 +6,8 @@
 #include "core/date_text.h"
 #include "core/errors.h"
 #include "core/size_text.h"
+#include "core/trash_item.h"
 #include "core/trash_rows.h"
-#include "platform/posix/trash_reader.h"
 
 namespace varnelo::bench {
 
@@ -15,14 +15,15 @@ namespace varnelo::bench {
 // walks cost without a model or a view.
 class PlainRows final : public TrashRows {
   public:
-    PlainRows(TrashContents contents, DateTextFormat format)
-        : contents_(std::move(contents)), format_(std::move(format)) {}
+    PlainRows(TrashContents contents, DateTextFormat format, char separator)
+        : contents_(std::move(contents)), format_(std::move(format)), separator_(separator) {}
 
     const TrashContents& Contents() const { return contents_; }
+    const DateTextFormat& Format() const { return format_; }
 
     int ItemCount() const override { return int(contents_.items.size()); }
     std::string ItemName(int row) const override {
-        return std::string(DisplayName(At(row), kPathSeparator));
+        return std::string(DisplayName(At(row), separator_));
     }
     std::string ItemDeletedText(int row) const override {
         const auto& deletedAt = At(row).deletedAt;
@@ -43,6 +44,7 @@ class PlainRows final : public TrashRows {
 
     TrashContents contents_;
     DateTextFormat format_;
+    char separator_;
     int selected_ = -1;
 };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows benchmark and runs it under Wine, in a fresh prefix removed
-# afterwards: listing a Recycle Bin folder of n pairs beside a plain enumerate-and-read of
-# the same files. Prints figures; never fails on a missed target.
+# afterwards: listing and totalling a Recycle Bin folder of n pairs beside a plain
+# enumerate-and-read of the same files, and clearing its older half beside a plain delete of
+# the same pairs. Prints figures and ratios; never fails on a missed target.
 #   scripts/bench-windows.sh [--items N[,N...]] [--runs R]     (default 10000,100000 and 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -76,5 +77,14 @@ for n in "${sizes[@]}"; do
     start=$SECONDS
     make_store "$volume/\$Recycle.Bin/$sid" "$n"
     echo "made $n pairs in $((SECONDS - start)) s"
-    wine "$bench" --volume 'C:\varnelo-bench' --runs "$runs" </dev/null
+    wine "$bench" --volume 'C:\varnelo-bench' --runs "$runs" list </dev/null
+    clear=$(wine "$bench" --volume 'C:\varnelo-bench' clear </dev/null | tr -d '\r')
+    echo "$clear"
+    rm -rf -- "$volume"
+    make_store "$volume/\$Recycle.Bin/$sid" "$n"
+    plain=$(wine "$bench" --volume 'C:\varnelo-bench' plain-delete </dev/null | tr -d '\r')
+    echo "$plain"
+    awk -v a="$clear" -v b="$plain" 'BEGIN {
+        split(a, x, " in "); split(b, y, " in ");
+        printf "clear %.2fx a plain delete of the same pairs\n", x[2] / y[2] }'
 done

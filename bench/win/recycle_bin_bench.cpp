@@ -1,11 +1,15 @@
-// Times listing a Recycle Bin folder beside a plain enumerate-and-read of the same files
-// (and of the records alone). Prints figures; a missed target is reported, not failed.
-//   varnelo_bench_win --sid                      prints the SID whose folder is listed
-//   varnelo_bench_win --volume DIR [--runs R]    lists DIR\$Recycle.Bin\<SID>
-// scripts/bench-windows.sh makes the folder on the host: under Wine, making a file in a
-// folder of n files takes time in proportion to n.
+// Times listing and totalling a Recycle Bin folder beside a plain enumerate-and-read of the
+// same files (and of the records alone), and clearing the older half of it beside a plain
+// delete of the same pairs. Prints figures; a missed target is reported, not failed.
+//   varnelo_bench_win --sid                              the SID whose folder is used
+//   varnelo_bench_win --volume DIR [--runs R] list       DIR\$Recycle.Bin\<SID>
+//   varnelo_bench_win --volume DIR clear                 the older half, as the window does
+//   varnelo_bench_win --volume DIR plain-delete          the same half, file by file
+// Clearing destroys the store: scripts/bench-windows.sh makes it anew on the host for each
+// (under Wine, making a file in a folder of n files takes time in proportion to n).
 
-#include <windows.h>
+// First: it undoes windows.h's RemoveDirectory before core's file system is declared.
+#include "platform/win/windows_file_system.h"
 // After windows.h, which it needs.
 #include <psapi.h>
 
@@ -16,7 +20,13 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/plain_rows.h"
+#include "core/clear_session.h"
+#include "core/handlers.h"
+#include "core/old_items_scan.h"
+#include "platform/win/locale_text.h"
 #include "platform/win/recycle_bin.h"
+#include "platform/win/recycle_bin_layout.h"
 #include "platform/win/wide_text.h"
 
 namespace varnelo::bench {
@@ -58,6 +68,40 @@ std::size_t PlainEnumerateAndRead(const std::wstring& folder, bool recordsOnly) 
     return opened;
 }
 
+// A whole minute near the middle, which makes about the older half of the items old: the
+// Date Deleted texts the walk reads give minutes only (and the window's cutoffs are days).
+Moment MiddleCutoff(const TrashContents& contents) {
+    std::vector<Moment> times;
+    for (const TrashItem& item : contents.items)
+        if (item.deletedAt) times.push_back(*item.deletedAt);
+    std::sort(times.begin(), times.end());
+    return times.empty() ? Moment{}
+                         : std::chrono::floor<std::chrono::minutes>(times[times.size() / 2]);
+}
+
+// The plain way to remove the same pairs: each $I read for its date, then the $R and the
+// $I deleted by path, with no check of anything.
+std::size_t PlainDelete(const std::wstring& folder, const TrashContents& contents, Moment cutoff) {
+    std::size_t removed = 0;
+    for (const TrashItem& item : contents.items) {
+        if (!item.deletedAt || !(*item.deletedAt < cutoff)) continue;
+        const std::wstring entry = folder + L"\\" + Widen(item.entryName);
+        const std::wstring record = folder + L"\\$I" + Widen(item.entryName).substr(2);
+        char buffer[1024];
+        DWORD length = 0;
+        const HANDLE file = CreateFileW(record.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            ReadFile(file, buffer, sizeof buffer, &length, nullptr);
+            CloseHandle(file);
+        }
+        const bool gone = item.isDirectory ? RemoveDirectoryW(entry.c_str()) != 0
+                                           : DeleteFileW(entry.c_str()) != 0;
+        if (gone && DeleteFileW(record.c_str())) ++removed;
+    }
+    return removed;
+}
+
 template <class Work>
 double Best(int runs, Work work) {
     double best = 1e30;
@@ -72,6 +116,7 @@ double Best(int runs, Work work) {
 int Run(int argc, char** argv) {
     const std::string sid = DefaultRecycleRoots().userSid;
     std::string volume;
+    std::string_view measure;
     int runs = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string_view flag = argv[i];
@@ -79,29 +124,68 @@ int Run(int argc, char** argv) {
             std::printf("%s\n", sid.c_str());
             return 0;
         }
-        if (flag == "--volume" && i + 1 < argc) volume = argv[++i];
-        if (flag == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        if (flag == "--volume" && i + 1 < argc)
+            volume = argv[++i];
+        else if (flag == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            measure = flag;
     }
-    if (volume.empty()) {
-        std::fprintf(stderr, "usage: varnelo_bench_win --sid | --volume DIR [--runs R]\n");
+    if (volume.empty() || (measure != "list" && measure != "clear" && measure != "plain-delete")) {
+        std::fprintf(stderr,
+                     "usage: varnelo_bench_win --sid | --volume DIR [--runs R] "
+                     "list|clear|plain-delete\n");
         return 2;
     }
     const std::wstring folder = Widen(volume) + L"\\$Recycle.Bin\\" + Widen(sid);
     const RecycleRoots roots{.volumeRoots = {volume}, .userSid = sid};
 
+    if (measure == "clear") {
+        TrashContents contents = ReadRecycleBin(roots);
+        const Moment cutoff = MiddleCutoff(contents);
+        PlainRows rows(std::move(contents), DeletedTextFormat(), kPathSeparator);
+        WindowsFileSystem fileSystem;
+        ScanResult result;
+        const double start = Seconds();
+        {
+            ClearSession session(fileSystem, kRecycleBinLayout, rows.Contents().trashDirs);
+            result = ScanOldItems(rows, cutoff, rows.Format(), [&] {
+                return session.Kill({rows.SelectedStorePath(), rows.SelectedStamp()}, cutoff) ==
+                               KillResult::Removed
+                           ? ActionResult::Removed
+                           : ActionResult::NotRemoved;
+            });
+        }
+        std::printf("clear: %d of %d items removed in %.3f s (%d not removed)\n", result.matchCount,
+                    rows.ItemCount(), Seconds() - start, result.notRemovedCount);
+        return 0;
+    }
+    if (measure == "plain-delete") {
+        const TrashContents contents = ReadRecycleBin(roots);
+        const Moment cutoff = MiddleCutoff(contents);
+        const double start = Seconds();
+        const std::size_t removed = PlainDelete(folder, contents, cutoff);
+        std::printf("plain delete: %zu pairs removed in %.3f s\n", removed, Seconds() - start);
+        return 0;
+    }
+
     std::size_t items = 0;
     std::size_t files = 0;
     const double list = Best(runs, [&] { items = ReadRecycleBin(roots).items.size(); });
+    PlainRows rows(ReadRecycleBin(roots), DeletedTextFormat(), kPathSeparator);
+    std::int64_t totalKb = 0;
+    const double total = Best(runs, [&] { totalKb = CountTotals(rows, GroupSeparator()).sizeKb; });
     const double all = Best(runs, [&] { files = PlainEnumerateAndRead(folder, false); });
     const double records = Best(runs, [&] { PlainEnumerateAndRead(folder, true); });
     PROCESS_MEMORY_COUNTERS memory{};
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
     const bool met = list < kTargetRatio * all && 2 * items == files;
     std::printf(
-        "%zu items: list %.3f s; reading all %zu files %.3f s (list %.2fx); the records alone "
-        "%.3f s (list %.2fx); peak working set %.1f MB; target (below %.1fx all files): %s\n",
-        items, list, files, all, list / all, records, list / records,
-        static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20), kTargetRatio,
+        "%zu items: list %.3f s, totals %.3f s (%lld KB); reading all %zu files %.3f s "
+        "(list %.2fx); the records alone %.3f s (list %.2fx); peak working set %.1f MB; "
+        "target (list below %.1fx all files): %s\n",
+        items, list, total, static_cast<long long>(totalKb), files, all, list / all, records,
+        list / records, static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20), kTargetRatio,
         met ? "met" : "missed");
     return 0;
 }
