@@ -42,6 +42,13 @@ std::string SizeTextFromBytes(std::uint64_t bytes) {
     return GroupDigits(kb, ",") + " KB";
 }
 
+std::string GroupedNumber(std::int64_t value, std::string_view separator) {
+    // The magnitude of the most negative value does not fit the signed type.
+    const std::uint64_t magnitude = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
+                                              : static_cast<std::uint64_t>(value);
+    return (value < 0 ? "-" : "") + GroupDigits(magnitude, separator);
+}
+
 std::string KilobyteDisplay(std::int64_t kb, std::string_view thousandsSeparator) {
     if (kb <= 0) return "0KB";
     return GroupDigits(static_cast<std::uint64_t>(kb), thousandsSeparator) + "KB";

@@ -14,6 +14,10 @@ std::int64_t ParseSizeText(std::string_view sizeText);
 // The Size column's text for a byte count: kilobytes rounded up, grouped by ',', " KB".
 std::string SizeTextFromBytes(std::uint64_t bytes);
 
+// A whole number with its digits grouped in threes by separator (any UTF-8 text), signed
+// when negative.
+std::string GroupedNumber(std::int64_t value, std::string_view separator);
+
 // The totals' display: "0KB" for nothing, else the digits grouped in threes with the
 // locale's separator (any UTF-8 text) and "KB" right after them.
 std::string KilobyteDisplay(std::int64_t kb, std::string_view thousandsSeparator);

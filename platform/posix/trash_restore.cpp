@@ -195,7 +195,7 @@ RestoreOutcome RestoreItem(const std::vector<TrashDirRef>& trashDirs, const Rest
     DropDirectorySize(where->trashDir, name);
     if (!infoRemoved)
         return Outcome(
-            RestoreResult::RestoredInfoKept,
+            RestoreResult::RestoredRecordKept,
             std::string("项目已还原，但无法删除它在回收站中的记录：") + std::strerror(infoError));
     return Outcome(RestoreResult::Restored, {});
 }

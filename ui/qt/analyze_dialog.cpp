@@ -1,7 +1,6 @@
 #include "ui/qt/analyze_dialog.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QChart>
 #include <QChartView>
@@ -10,12 +9,16 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLegend>
+#include <QLocale>
 #include <QPainter>
 #include <QPieLegendMarker>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
 #include <QShowEvent>
+
+#include "core/chart_texts.h"
+#include "platform/posix/locale_text.h"
 
 namespace varnelo {
 
@@ -33,28 +36,6 @@ constexpr int kButtonTop = 233;
 constexpr int kLayoutLabelHeight = 26;
 
 }  // namespace
-
-QString PieMarkText(double value, double sum, const QLocale& locale) {
-    double percent = sum == 0 ? 0.0 : value * 100.0 / sum;
-    percent = std::round(percent * 100.0) / 100.0;
-    if (percent == 0) percent = 0;  // no "-0 %"
-    QLocale plain = locale;
-    plain.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    QString text = plain.toString(percent, 'f', 2);
-    const QString point = plain.decimalPoint();
-    if (text.contains(point)) {
-        const QString zero = plain.zeroDigit();
-        while (text.endsWith(zero)) text.chop(zero.size());
-        if (text.endsWith(point)) text.chop(point.size());
-    }
-    return text + QStringLiteral(" %");
-}
-
-QString PieLegendText(qint64 valueKb, const QString& label, const QLocale& locale) {
-    QLocale grouped = locale;
-    grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return grouped.toString(valueKb) + QStringLiteral("KB ") + label;
-}
 
 TfrmAnalyze::TfrmAnalyze(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -115,8 +96,8 @@ void TfrmAnalyze::FormShow() {
     Label1->setText(shown);
 
     Series1->clear();
-    AddSlice(SelectedSize, kOldSliceLabel, QColor(255, 0, 0));
-    AddSlice(TotalSize - SelectedSize, kOtherSliceLabel, QColor(0, 128, 0));
+    AddSlice(SelectedSize, QString::fromUtf8(kOldSliceLabel), QColor(255, 0, 0));
+    AddSlice(TotalSize - SelectedSize, QString::fromUtf8(kOtherSliceLabel), QColor(0, 128, 0));
 
     // Marks are shares of the sum, known only once every slice is in. Qt keeps slice
     // values non-negative, so a negative rest (a total counted before the list shrank)
@@ -126,7 +107,8 @@ void TfrmAnalyze::FormShow() {
     const auto markers = Chart1->chart()->legend()->markers(Series1);
     for (QLegendMarker* marker : markers) {
         QPieSlice* slice = static_cast<QPieLegendMarker*>(marker)->slice();
-        slice->setLabel(PieMarkText(slice->value(), sum));
+        slice->setLabel(QString::fromUtf8(
+            PieMarkText(slice->value(), sum, QLocale().decimalPoint().toStdString())));
         description << marker->label() + QStringLiteral("：") + slice->label();
     }
     Chart1->setAccessibleDescription(description.join(QStringLiteral("；")));
@@ -164,7 +146,8 @@ void TfrmAnalyze::AddSlice(qint64 valueKb, const QString& label, const QColor& c
     const auto markers = Chart1->chart()->legend()->markers(Series1);
     for (QLegendMarker* marker : markers) {
         if (static_cast<QPieLegendMarker*>(marker)->slice() == slice)
-            marker->setLabel(PieLegendText(valueKb, label));
+            marker->setLabel(
+                QString::fromUtf8(PieLegendText(valueKb, label.toStdString(), GroupSeparator())));
     }
 }
 

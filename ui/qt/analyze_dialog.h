@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QLocale>
 #include <QString>
 
 QT_BEGIN_NAMESPACE
@@ -12,17 +11,6 @@ class QPushButton;
 QT_END_NAMESPACE
 
 namespace varnelo {
-
-// A slice's mark: its share of sum in percent, "##0.## %" (at most two decimals, no
-// trailing zeros, the locale's decimal point). A sum of 0 gives "0 %".
-QString PieMarkText(double value, double sum, const QLocale& locale = QLocale());
-
-// A legend line: the value in kilobytes as "#,##0KB" (grouped by the locale's
-// separator), a blank, then the label as given.
-QString PieLegendText(qint64 valueKb, const QString& label, const QLocale& locale = QLocale());
-
-inline const QString kOldSliceLabel = QStringLiteral(" 指定时间前删除文件占用空间");
-inline const QString kOtherSliceLabel = QStringLiteral(" 其它时间删除文件占用空间");
 
 class TfrmAnalyze : public QDialog {
     Q_OBJECT

@@ -20,6 +20,7 @@
 
 #include "core/clear_session.h"
 #include "core/errors.h"
+#include "core/list_commands.h"
 #include "core/size_text.h"
 #include "platform/posix/locale_text.h"
 #include "platform/posix/posix_file_system.h"
@@ -51,8 +52,8 @@ QUrl LocalFileUrl(std::string_view path) {
     return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
 }
 
-QString Quoted(const std::string& name) {
-    return QStringLiteral("“") + QString::fromUtf8(name) + QStringLiteral("”");
+QString Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 QString SizeWithBytes(std::uint64_t bytes) {
@@ -331,13 +332,11 @@ void TrashListView::OpenRow(int row) {
         }
         view.place = PlaceOfRow(row);
         if (!ShowFolder(std::move(view), {}))
-            ShowWarning(this,
-                        QStringLiteral("无法打开文件夹") + Quoted(name) +
-                            QStringLiteral("：它已不在回收站中、自列出以来已改变，或无法读取。"));
+            ShowWarning(this, QString::fromUtf8(FolderNotOpenedText(name)));
         return;
     }
     if (!QDesktopServices::openUrl(LocalFileUrl(PathOfRow(row))))
-        ShowWarning(this, QStringLiteral("没有能打开") + Quoted(name) + QStringLiteral("的程序。"));
+        ShowWarning(this, QString::fromUtf8(NoProgramText(name)));
 }
 
 void TrashListView::GoUp() {
@@ -374,41 +373,20 @@ void TrashListView::RestoreRow(int row) {
     const RestoreOutcome outcome = RestoreItem(
         TrashDirs(),
         {.storePath = item.storePath, .listed = item.stamp, .originalPath = item.originalPath});
-    const QString message = QString::fromUtf8(outcome.message);
-    switch (outcome.result) {
-        case RestoreResult::Restored:
-            break;
-        case RestoreResult::RestoredInfoKept:
-            ShowInfo(this, message);
-            break;
-        case RestoreResult::UnknownOrigin:
-        case RestoreResult::Changed:
-            ShowWarning(this, QStringLiteral("无法还原") +
-                                  Quoted(std::string(DisplayName(item, kPathSeparator))) +
-                                  QStringLiteral("。\n") + message);
-            break;
-        case RestoreResult::Occupied:
-        case RestoreResult::CrossDevice:
-        case RestoreResult::Failed:
-            ShowWarning(this, QStringLiteral("无法还原") +
-                                  Quoted(std::string(DisplayName(item, kPathSeparator))) +
-                                  QStringLiteral("。\n") + message + QStringLiteral("\n") +
-                                  FromPath(item.originalPath));
-            break;
-    }
+    Tell(RestoreMessage(outcome, DisplayName(item, kPathSeparator),
+                        FromPath(item.originalPath).toStdString()));
     ReloadList();
 }
 
 void TrashListView::DeleteRow(int row) {
     if (folder_ || row < 0 || row >= ItemCount()) return;
     const TrashItem item = model_->Item(row);
-    const QString name = Quoted(std::string(DisplayName(item, kPathSeparator)));
-    QMessageBox question(
-        QMessageBox::Question, ApplicationTitle(),
-        QStringLiteral("确实要永久删除") + name + QStringLiteral("吗？\n删除后无法恢复。"),
-        QMessageBox::Yes | QMessageBox::No, this);
-    question.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
-    question.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+    const std::string_view name = DisplayName(item, kPathSeparator);
+    QMessageBox question(QMessageBox::Question, ApplicationTitle(),
+                         QString::fromUtf8(DeleteQuestion(name)),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.button(QMessageBox::Yes)->setText(Text(kYesButton));
+    question.button(QMessageBox::No)->setText(Text(kNoButton));
     question.setDefaultButton(QMessageBox::No);
     if (question.exec() != QMessageBox::Yes) return;
 
@@ -417,19 +395,16 @@ void TrashListView::DeleteRow(int row) {
         ClearSession session(fileSystem, kFreedesktopTrash, TrashDirs());
         return session.Kill({.storePath = item.storePath, .listed = item.stamp}, std::nullopt);
     }();
-    switch (result) {
-        case KillResult::Removed:
-            break;
-        case KillResult::AlreadyGone:
-            ShowInfo(this, name + QStringLiteral("已不在回收站中，没有删除任何内容。"));
-            break;
-        case KillResult::NotRemoved:
-            ShowWarning(this, QStringLiteral("未能删除") + name +
-                                  QStringLiteral("：它自列出以来已改变，或其中有无法删除的内容。"
-                                                 "没有删除的内容仍在回收站中。"));
-            break;
-    }
+    Tell(DeleteMessage(result, name));
     ReloadList();
+}
+
+void TrashListView::Tell(const CommandMessage& message) {
+    if (message.text.empty()) return;
+    if (message.warning)
+        ShowWarning(this, QString::fromUtf8(message.text));
+    else
+        ShowInfo(this, QString::fromUtf8(message.text));
 }
 
 ItemProperties TrashListView::PropertiesOf(int row) const {
@@ -481,14 +456,14 @@ void TrashListView::ShowContextMenu(const QPoint& globalPos) {
     QAction* remove = nullptr;
     // Inside a trashed folder there is nothing to restore or delete on its own.
     if (!folder_) {
-        restore = menu.addAction(QStringLiteral("还原(&E)"));
-        restore->setStatusTip(QStringLiteral("把项目移回它被删除前所在的位置"));
-        remove = menu.addAction(QStringLiteral("删除(&D)"));
-        remove->setStatusTip(QStringLiteral("永久删除项目，删除后无法恢复"));
+        restore = menu.addAction(Text(kRestoreCommand));
+        restore->setStatusTip(Text(kRestoreCommandTip));
+        remove = menu.addAction(Text(kDeleteCommand));
+        remove->setStatusTip(Text(kDeleteCommandTip));
         menu.addSeparator();
     }
-    QAction* properties = menu.addAction(QStringLiteral("属性(&R)"));
-    properties->setStatusTip(QStringLiteral("显示项目的名称、原位置、删除日期、大小和类型"));
+    QAction* properties = menu.addAction(Text(kPropertiesCommand));
+    properties->setStatusTip(Text(kPropertiesCommandTip));
     properties->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
     for (QAction* action : menu.actions()) action->setToolTip(action->statusTip());
 

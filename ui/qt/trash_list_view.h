@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/date_text.h"
+#include "core/list_commands.h"
 #include "core/trash_rows.h"
 #include "platform/posix/folder_listing.h"
 #include "platform/posix/trash_reader.h"
@@ -125,6 +126,8 @@ class TrashListView : public QTreeView, public TrashRows {
     };
 
     void FitColumns();
+    // Shows what a command has to say, if anything.
+    void Tell(const CommandMessage& message);
     bool ShowFolder(FolderView view, const std::string& select);
     FolderPlace PlaceOfRow(int row) const;
     std::string PathOfRow(int row) const;

@@ -17,10 +17,6 @@
 // Made before QApplication so that nothing Qt caches lands in the real home.
 static varnelo::test::Sandbox sandbox;
 
-using varnelo::kOldSliceLabel;
-using varnelo::kOtherSliceLabel;
-using varnelo::PieLegendText;
-using varnelo::PieMarkText;
 using varnelo::TfrmAnalyze;
 
 namespace {
@@ -55,62 +51,6 @@ class AnalyzeDialogTest : public QObject {
   private slots:
     void initTestCase() { QApplication::setApplicationDisplayName(QStringLiteral("Varnelo")); }
 
-    void markText_data() {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<double>("sum");
-        QTest::addColumn<QLocale>("locale");
-        QTest::addColumn<QString>("expected");
-        const QLocale zh(QLocale::Chinese, QLocale::China);
-        const QLocale de(QLocale::German, QLocale::Germany);
-        QTest::newRow("a third") << 1.0 << 3.0 << zh << "33.33 %";
-        QTest::newRow("two thirds round up") << 2.0 << 3.0 << zh << "66.67 %";
-        QTest::newRow("all") << 5.0 << 5.0 << zh << "100 %";
-        QTest::newRow("none") << 0.0 << 5.0 << zh << "0 %";
-        QTest::newRow("empty pie") << 0.0 << 0.0 << zh << "0 %";
-        QTest::newRow("one decimal, no trailing zero") << 1.0 << 8.0 << zh << "12.5 %";
-        QTest::newRow("rounds to nothing, no minus") << -1.0 << 300000.0 << zh << "0 %";
-        QTest::newRow("tiny share") << 1.0 << 30000.0 << zh << "0 %";
-        QTest::newRow("just above nothing") << 1.0 << 10000.0 << zh << "0.01 %";
-        QTest::newRow("decimal comma") << 1.0 << 3.0 << de << "33,33 %";
-        QTest::newRow("no grouping") << 2000.0 << 1.0 << de << "200000 %";
-        QTest::newRow("negative share") << -50.0 << 50.0 << zh << "-100 %";
-    }
-    void markText() {
-        QFETCH(double, value);
-        QFETCH(double, sum);
-        QFETCH(QLocale, locale);
-        QFETCH(QString, expected);
-        QCOMPARE(PieMarkText(value, sum, locale), expected);
-    }
-
-    void legendText_data() {
-        QTest::addColumn<qint64>("value");
-        QTest::addColumn<QLocale>("locale");
-        QTest::addColumn<QString>("expected");
-        const QLocale zh(QLocale::Chinese, QLocale::China);
-        const QLocale de(QLocale::German, QLocale::Germany);
-        QTest::newRow("grouped") << qint64(1234) << zh << "1,234KB  指定时间前删除文件占用空间";
-        QTest::newRow("zero") << qint64(0) << zh << "0KB  指定时间前删除文件占用空间";
-        QTest::newRow("below a thousand")
-            << qint64(999) << zh << "999KB  指定时间前删除文件占用空间";
-        QTest::newRow("millions") << qint64(1234567) << zh
-                                  << "1,234,567KB  指定时间前删除文件占用空间";
-        QTest::newRow("beyond 32 bits")
-            << qint64(5'000'000'000) << zh << "5,000,000,000KB  指定时间前删除文件占用空间";
-        QTest::newRow("negative") << qint64(-1234) << zh << "-1,234KB  指定时间前删除文件占用空间";
-        QTest::newRow("locale separator")
-            << qint64(1234567) << de << "1.234.567KB  指定时间前删除文件占用空间";
-        // The C locale leaves out separators unless asked; the pattern always groups.
-        QTest::newRow("C locale still groups")
-            << qint64(1234) << QLocale::c() << "1,234KB  指定时间前删除文件占用空间";
-    }
-    void legendText() {
-        QFETCH(qint64, value);
-        QFETCH(QLocale, locale);
-        QFETCH(QString, expected);
-        QCOMPARE(PieLegendText(value, kOldSliceLabel, locale), expected);
-    }
-
     void captionReadsTheTitle() {
         TfrmAnalyze dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Varnelo - 分析"));
@@ -136,8 +76,8 @@ class AnalyzeDialogTest : public QObject {
         QCOMPARE(slices[1]->color(), QColor(0, 128, 0));
         QVERIFY(slices[0]->isLabelVisible() && slices[1]->isLabelVisible());
         QCOMPARE(MarkTexts(dialog), (QStringList{"33.33 %", "66.67 %"}));
-        QCOMPARE(LegendTexts(dialog), (QStringList{PieLegendText(1234, kOldSliceLabel),
-                                                   PieLegendText(2468, kOtherSliceLabel)}));
+        QCOMPARE(LegendTexts(dialog), (QStringList{"1,234KB  指定时间前删除文件占用空间",
+                                                   "2,468KB  其它时间删除文件占用空间"}));
         QCOMPARE(LegendTexts(dialog).first(),
                  QStringLiteral("1,234KB  指定时间前删除文件占用空间"));
         QCOMPARE(LegendTexts(dialog).last(), QStringLiteral("2,468KB  其它时间删除文件占用空间"));
