@@ -26,7 +26,7 @@ cmake --build "$build" -j"$jobs"
 echo "cross-built in $((SECONDS - start)) s"
 
 # Static linking: every DLL the program imports must be one the system itself has.
-for dll in $(x86_64-w64-mingw32-objdump -p "$build/ui/win/varnelo.exe" |
+for dll in $(x86_64-w64-mingw32-objdump -p "$build/ui/win32/varnelo.exe" |
              sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
     if [[ ! -e $WINEPREFIX/drive_c/windows/system32/$dll ]]; then
         echo "varnelo.exe needs $dll, which is not part of Windows" >&2

@@ -1,4 +1,4 @@
-#include "ui/win/startup.h"
+#include "ui/win32/startup.h"
 
 #include "platform/win/single_instance.h"
 
