@@ -2,6 +2,4 @@
 
 #include "ui/win32/startup.h"
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-    return varnelo::Varnelo(instance, show);
-}
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) { return varnelo::Varnelo(show); }
