@@ -311,13 +311,16 @@ void TrashListView::OpenRow(int row) {
 void TrashListView::ShowProperties(int row) {
     if (row < 0 || row >= ItemCount()) return;
     const TrashItem& item = contents_.items[std::size_t(row)];
-    PropertiesDialog dialog({.name = CellText(row, NameColumn),
-                             .location = CellText(row, OriginalFolderColumn),
-                             .deleted = CellText(row, DeletedColumn),
-                             .size = Widen(SizeTextFromBytes(item.sizeBytes)),
-                             .type = TypeText(item),
-                             .icon = IconIndex(item)},
-                            GetAncestor(hwnd_, GA_ROOT));
+    PropertiesDialog dialog(
+        {.name = CellText(row, NameColumn),
+         .location = CellText(row, OriginalFolderColumn),
+         .deleted = CellText(row, DeletedColumn),
+         .size = Widen(SizeTextFromBytes(item.sizeBytes) + "（" +
+                       GroupedNumber(static_cast<std::int64_t>(item.sizeBytes), GroupSeparator()) +
+                       " 字节）"),
+         .type = TypeText(item),
+         .icon = IconIndex(item)},
+        GetAncestor(hwnd_, GA_ROOT));
     dialog.ShowModal(GetAncestor(hwnd_, GA_ROOT));
 }
 
