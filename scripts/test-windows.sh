@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Cross-builds Varnelo for Windows and runs every Windows test (core and platform) under Wine,
-# in a fresh Wine prefix that is removed afterwards. Needs no display. scripts/test.sh runs
-# this as one of its stages.
+# Cross-builds Varnelo for Windows and runs every Windows test under Wine, in fresh Wine
+# prefixes that are removed afterwards: core and platform without a display, then the program's
+# own windows, driven by a test program, on the virtual desktop of an Xvfb of their own.
+# scripts/test.sh runs this as one of its stages.
+#
+# VARNELO_SCREENSHOTS=DIR also takes pictures of every window and dialog into DIR as PNG files:
+# in zh_CN with WenQuanYi Micro Hei, with Noto Sans CJK, and at 144 dpi. It needs ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+shots=${VARNELO_SCREENSHOTS:+$(realpath -m "$VARNELO_SCREENSHOTS")}
+unset VARNELO_SCREENSHOTS
 
 jobs=$(nproc)
 build=build/windows-test
@@ -35,5 +41,19 @@ for dll in $(x86_64-w64-mingw32-objdump -p "$build/ui/win32/varnelo.exe" |
 done
 
 start=$SECONDS
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE window
 echo "Windows tests ran under Wine in $((SECONDS - start)) s"
+wineserver -k
+
+start=$SECONDS
+bash scripts/wine-window-stage.sh "$build" "$work/windows" wqy 96
+echo "the program's windows were tested under Wine in $((SECONDS - start)) s"
+
+if [[ -n $shots ]]; then
+    for variant in "wqy 96" "noto 96" "wqy 144"; do
+        read -r font dpi <<<"$variant"
+        bash scripts/wine-window-stage.sh "$build" "$work/shots-$font-$dpi" "$font" "$dpi" \
+            "$shots/$font-${dpi}dpi"
+    done
+    echo "screenshots in $shots"
+fi

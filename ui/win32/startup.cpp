@@ -30,15 +30,16 @@ class ComApartment {
 }  // namespace
 
 int Varnelo(int show) {
+    // Before anything else: a later start creates no window, not even COM's hidden one.
+    if (IsAlreadyRunning()) {
+        ActivatePreviousInstance();
+        return 0;
+    }
     const ComApartment com;
     const INITCOMMONCONTROLSEX controls{
         sizeof(INITCOMMONCONTROLSEX),
         ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_DATE_CLASSES | ICC_LINK_CLASS};
     InitCommonControlsEx(&controls);
-    if (IsAlreadyRunning()) {
-        ActivatePreviousInstance();
-        return 0;
-    }
     SetApplicationTitle(L"Varnelo");
 
     TForm1 form1;
