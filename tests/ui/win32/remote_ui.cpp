@@ -176,6 +176,8 @@ void SetPickerValue(HANDLE process, HWND picker, const SYSTEMTIME& value) {
 void Snapshot(HWND window, const std::wstring& name) {
     wchar_t folder[MAX_PATH] = L"";
     if (GetEnvironmentVariableW(L"VARNELO_SCREENSHOTS", folder, MAX_PATH) == 0) return;
+    // In the screen's own pixels, whatever its DPI.
+    SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     // Everything drawn first, then copied from the screen as it shows the window.
     RedrawWindow(window, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
