@@ -18,71 +18,6 @@ constexpr std::size_t kDirectorySizesLimit = std::size_t{64} << 20;
 constexpr int kNameAttempts = 100;
 constexpr int kRunFolderAttempts = 3;
 
-// One name of a folder's entry: on Windows neither slash may stand in it, on POSIX only "/"
-// cannot (a backslash is an ordinary character there).
-bool IsPlainName(std::string_view name, char separator) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos &&
-           name.find(separator) == std::string_view::npos;
-}
-
-// An absolute directory path without empty, "." or ".." components and without a
-// trailing separator ("/" becomes ""; "C:\" becomes "C:"). Anything else cannot be
-// matched safely.
-std::optional<std::string_view> CleanDirectory(std::string_view dir, char separator) {
-    if (dir.find('\0') != std::string_view::npos) return std::nullopt;
-    while (!dir.empty() && dir.back() == separator) dir.remove_suffix(1);
-    std::size_t start = 0;
-    if (separator == '/') {
-        if (dir.empty()) return dir;
-        if (dir.front() != '/') return std::nullopt;
-        start = 1;
-    } else {
-        // A drive, "X:", comes first.
-        if (dir.size() < 2 || dir[1] != ':') return std::nullopt;
-        if (dir.size() == 2) return dir;
-        if (dir[2] != separator) return std::nullopt;
-        start = 3;
-    }
-    while (start <= dir.size()) {
-        std::size_t end = dir.find(separator, start);
-        if (end == std::string_view::npos) end = dir.size();
-        const std::string_view part = dir.substr(start, end - start);
-        if (!IsPlainName(part, separator)) return std::nullopt;
-        start = end + 1;
-    }
-    return dir;
-}
-
-struct StoreLocation {
-    std::size_t trashDir;
-    std::string name;  // the entry's name in the entry folder
-};
-
-// The path must be exactly <trashDir><sep><entryFolder><sep><name> for one of the trash
-// directories: no other spelling is accepted, so that nothing beside or above the entry
-// folder can be named.
-std::optional<StoreLocation> Locate(const TrashLayout& layout,
-                                    const std::vector<TrashDirRef>& trashDirs,
-                                    std::string_view storePath) {
-    for (std::size_t i = 0; i < trashDirs.size(); ++i) {
-        const std::optional<std::string_view> dir =
-            CleanDirectory(trashDirs[i].path, layout.separator);
-        if (!dir || trashDirs[i].path.empty()) continue;
-        std::string prefix(*dir);
-        prefix += layout.separator;
-        if (!layout.entryFolder.empty()) {
-            prefix += layout.entryFolder;
-            prefix += layout.separator;
-        }
-        if (!storePath.starts_with(prefix)) continue;
-        const std::string_view name = storePath.substr(prefix.size());
-        if (!IsPlainName(name, layout.separator) || layout.recordName(name).empty()) continue;
-        return StoreLocation{.trashDir = i, .name = std::string(name)};
-    }
-    return std::nullopt;
-}
-
 // An entry keeps its identity when it is moved, but its change time moves with it.
 bool SameObject(const EntryStatus& now, const EntryStamp& listed) {
     return now.id == listed.id && now.birthTimeNs == listed.birthTimeNs;
@@ -412,7 +347,7 @@ void ClearSession::RecoverInterrupted() {
 }
 
 KillResult ClearSession::Kill(const KillTarget& target, std::optional<Moment> cutoff) {
-    const std::optional<StoreLocation> where = Locate(layout_, trashDirs_, target.storePath);
+    const std::optional<StoreLocation> where = LocateEntry(layout_, trashDirs_, target.storePath);
     if (!where) return KillResult::NotRemoved;
     Store* store = OpenStore(where->trashDir);
     if (store == nullptr) return KillResult::NotRemoved;

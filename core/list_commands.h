@@ -38,6 +38,23 @@ enum class RestoreResult {
     Failed,
 };
 
+// Why a restore did not happen, for RestoreOutcome::message. The texts that end in "：" are
+// followed by the system's own words for the reason.
+inline constexpr std::string_view kRestoreNotInTrashText = "该项目不在回收站的文件夹中。";
+inline constexpr std::string_view kRestoreUnknownOriginText = "回收站没有记录该项目的原位置。";
+inline constexpr std::string_view kRestoreChangedText = "该项目自列出以来已改变或已不在回收站中。";
+inline constexpr std::string_view kRestoreOccupiedText = "原位置已有同名的文件或文件夹。";
+inline constexpr std::string_view kRestoreCrossDeviceText =
+    "原位置在另一个文件系统上，无法直接移回（本程序不复制后删除）。";
+inline constexpr std::string_view kRestoreParentNotAFolderText =
+    "原位置的上级路径中有一项不是文件夹。";
+inline constexpr std::string_view kRestoreTrashNotOpenedText = "无法打开回收站：";
+inline constexpr std::string_view kRestoreOriginNotLookedAtText = "无法查看原位置：";
+inline constexpr std::string_view kRestoreFoldersNotMadeText = "无法重新创建原来的文件夹：";
+inline constexpr std::string_view kRestoreNotMovedText = "无法移回原位置：";
+inline constexpr std::string_view kRestoreRecordKeptText =
+    "项目已还原，但无法删除它在回收站中的记录：";
+
 struct RestoreOutcome {
     RestoreResult result = RestoreResult::Failed;
     std::string message;  // for the user; empty when restored

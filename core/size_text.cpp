@@ -42,6 +42,10 @@ std::string SizeTextFromBytes(std::uint64_t bytes) {
     return GroupDigits(kb, ",") + " KB";
 }
 
+std::string SizeWithBytesText(std::uint64_t bytes, std::string_view groupSeparator) {
+    return SizeTextFromBytes(bytes) + "（" + GroupDigits(bytes, groupSeparator) + " 字节）";
+}
+
 std::string GroupedNumber(std::int64_t value, std::string_view separator) {
     // The magnitude of the most negative value does not fit the signed type.
     const std::uint64_t magnitude = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)

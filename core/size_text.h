@@ -14,6 +14,10 @@ std::int64_t ParseSizeText(std::string_view sizeText);
 // The Size column's text for a byte count: kilobytes rounded up, grouped by ',', " KB".
 std::string SizeTextFromBytes(std::uint64_t bytes);
 
+// The properties' size: the Size column's text, then the exact byte count grouped by the
+// locale's separator ("2 KB（1,234 字节）").
+std::string SizeWithBytesText(std::uint64_t bytes, std::string_view groupSeparator);
+
 // A whole number with its digits grouped in threes by separator (any UTF-8 text), signed
 // when negative.
 std::string GroupedNumber(std::int64_t value, std::string_view separator);

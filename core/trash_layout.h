@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/moment.h"
+#include "core/trash_item.h"
 
 namespace varnelo {
 
@@ -33,6 +35,20 @@ struct TrashLayout {
     // A cache of folder sizes by entry name, in the trash directory; "" when there is none.
     std::string_view sizeCache;
 };
+
+// Where a store path lies: one of the trash directories, and the entry's name in its
+// entry folder.
+struct StoreLocation {
+    std::size_t trashDir;  // index into the trash directories given
+    std::string name;
+};
+
+// The path must be exactly <trashDir><sep><entryFolder><sep><name> for one of the trash
+// directories, each absolute and without "." or ".." (a trailing separator is allowed): no
+// other spelling is accepted, so that nothing beside or above the entry folder can be named.
+std::optional<StoreLocation> LocateEntry(const TrashLayout& layout,
+                                         const std::vector<TrashDirRef>& trashDirs,
+                                         std::string_view storePath);
 
 // The freedesktop.org Trash: files/<name> and info/<name>.trashinfo, with the
 // directorysizes cache.

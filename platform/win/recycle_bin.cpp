@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/recycle_info.h"
 #include "platform/win/file_time.h"
@@ -30,37 +31,58 @@ std::wstring Join(std::wstring_view dir, std::wstring_view name) {
     return out;
 }
 
-std::int64_t Ticks(FILETIME t) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(t.dwHighDateTime) << 32 |
-                                     t.dwLowDateTime);
-}
-
 bool IsPlainDirectory(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
-// The object itself, a reparse point not followed, opened only to look at it. Without
-// FILE_SHARE_DELETE nobody can move or remove it while the handle is open.
-UniqueHandle OpenToLookAt(const std::wstring& path, DWORD share) {
+// The object itself, a reparse point not followed, opened to look at it (and, with
+// FILE_LIST_DIRECTORY, into it). Without FILE_SHARE_DELETE nobody can move or remove it while
+// the handle is open.
+UniqueHandle OpenToLookAt(const std::wstring& path, DWORD share, DWORD access = 0) {
     return UniqueHandle(
-        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | access, share, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-std::optional<EntryStamp> StampOf(HANDLE handle, DWORD* attributes = nullptr) {
+EntryStamp StampOf(const FileId& id, const FILE_BASIC_INFO& basic) {
+    return EntryStamp{.id = id,
+                      .changeTimeNs = UnixNanosecondsOfFileTime(basic.ChangeTime.QuadPart),
+                      .birthTimeNs = UnixNanosecondsOfFileTime(basic.CreationTime.QuadPart)};
+}
+
+// A folder, once: GetFileInformationByHandle also asks for the volume's serial number, which
+// costs almost a millisecond under Wine. Its entries take their file index from the listing.
+std::optional<EntryStamp> StampOfFolder(HANDLE handle, DWORD& attributes) {
     BY_HANDLE_FILE_INFORMATION info;
     FILE_BASIC_INFO basic;
     if (!GetFileInformationByHandle(handle, &info) ||
         !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
         return std::nullopt;
-    if (attributes != nullptr) *attributes = info.dwFileAttributes;
-    EntryStamp stamp;
-    stamp.id = FileId{info.dwVolumeSerialNumber,
-                      static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
-    stamp.changeTimeNs = UnixNanosecondsOfFileTime(basic.ChangeTime.QuadPart);
-    stamp.birthTimeNs = UnixNanosecondsOfFileTime(basic.CreationTime.QuadPart);
-    return stamp;
+    attributes = info.dwFileAttributes;
+    return StampOf({info.dwVolumeSerialNumber,
+                    static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow},
+                   basic);
+}
+
+// Calls `each` with every entry of the folder that `folder` is open on (for listing), in
+// large batches: one call for hundreds of entries, through the handle of the very folder
+// that was checked rather than by its path.
+template <class Each>
+void ListFolder(HANDLE folder, Each each) {
+    std::vector<std::uint64_t> buffer(32 << 10);  // 256 KiB, aligned as the entries need
+    const auto bytes = static_cast<DWORD>(buffer.size() * sizeof buffer[0]);
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    while (GetFileInformationByHandleEx(folder, kind, buffer.data(), bytes)) {
+        kind = FileIdBothDirectoryInfo;
+        const auto* at = reinterpret_cast<const unsigned char*>(buffer.data());
+        for (;;) {
+            const auto& entry = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+            each(entry);
+            if (entry.NextEntryOffset == 0) break;
+            at += entry.NextEntryOffset;
+        }
+    }
 }
 
 // The C runtime's copy of the environment cannot hold a variable that is set but empty.
@@ -119,7 +141,7 @@ std::vector<RecycleDir> FindRecycleDirs(const RecycleRoots& roots) {
         const UniqueHandle handle = OpenToLookAt(own, FILE_SHARE_READ | FILE_SHARE_WRITE);
         DWORD attributes = 0;
         const std::optional<EntryStamp> stamp =
-            handle ? StampOf(handle.get(), &attributes) : std::nullopt;
+            handle ? StampOfFolder(handle.get(), attributes) : std::nullopt;
         if (!stamp || !IsPlainDirectory(attributes)) continue;
         bool seen = false;
         for (const RecycleDir& dir : dirs) seen = seen || dir.id == stamp->id;
@@ -154,34 +176,33 @@ struct Found {
     std::wstring name;
     DWORD attributes;
     std::uint64_t size;
-    FILETIME modified;
+    std::int64_t modified;
+    std::uint64_t fileIndex;
 };
 
 void ReadRecycleDir(const RecycleDir& dir, std::size_t dirIndex, std::vector<TrashItem>& items) {
     // Held while the folder is read, so that its path names the folder that was checked.
-    const UniqueHandle held = OpenToLookAt(dir.path, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    const std::optional<EntryStamp> heldStamp = held ? StampOf(held.get()) : std::nullopt;
+    const UniqueHandle held =
+        OpenToLookAt(dir.path, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_LIST_DIRECTORY);
+    DWORD heldAttributes = 0;
+    const std::optional<EntryStamp> heldStamp =
+        held ? StampOfFolder(held.get(), heldAttributes) : std::nullopt;
     if (!heldStamp || heldStamp->id != dir.id) return;
 
-    WIN32_FIND_DATAW data;
-    const UniqueFindHandle find(FindFirstFileExW(Join(dir.path, L"*").c_str(), FindExInfoBasic,
-                                                 &data, FindExSearchNameMatch, nullptr,
-                                                 FIND_FIRST_EX_LARGE_FETCH));
-    if (!find) return;
     std::vector<Found> entries;
     // Records by what follows "$I", to be matched with what follows "$R".
     std::unordered_map<std::wstring, Found> records;
-    do {
-        const std::wstring_view name = data.cFileName;
-        if (name.size() <= 2 || name[0] != L'$') continue;
-        Found found{std::wstring(name), data.dwFileAttributes,
-                    static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow,
-                    data.ftLastWriteTime};
+    ListFolder(held.get(), [&](const FILE_ID_BOTH_DIR_INFO& data) {
+        const std::wstring_view name(data.FileName, data.FileNameLength / sizeof(wchar_t));
+        if (name.size() <= 2 || name[0] != L'$') return;
+        Found found{std::wstring(name), data.FileAttributes,
+                    static_cast<std::uint64_t>(data.EndOfFile.QuadPart),
+                    data.LastWriteTime.QuadPart, static_cast<std::uint64_t>(data.FileId.QuadPart)};
         if (name[1] == L'R')
             entries.push_back(std::move(found));
         else if (name[1] == L'I')
             records.emplace(name.substr(2), std::move(found));
-    } while (FindNextFileW(find.get(), &data));
+    });
 
     const std::string prefix = Narrow(dir.path) + kPathSeparator;
     RecordReader reader;
@@ -191,20 +212,20 @@ void ReadRecycleDir(const RecycleDir& dir, std::size_t dirIndex, std::vector<Tra
         item.storePath = prefix + item.entryName;
         item.isDirectory = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         item.isSymlink = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        item.modifiedSeconds = UnixSecondsOfFileTime(Ticks(entry.modified));
+        item.modifiedSeconds = UnixSecondsOfFileTime(entry.modified);
         item.trashDir = dirIndex;
-        const std::wstring path = Join(dir.path, entry.name);
-        const UniqueHandle handle =
-            OpenToLookAt(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        // The times come from a handle, as whatever checks the entry later reads them.
+        const UniqueHandle handle = OpenToLookAt(
+            Join(dir.path, entry.name), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
         if (!handle && GetLastError() == ERROR_FILE_NOT_FOUND) continue;  // gone meanwhile
         // An entry that cannot be looked at keeps an empty stamp, which nothing matches; so
         // does one whose handle is not the entry itself (Wine opens a host's link as its
         // target).
-        DWORD attributes = 0;
-        const std::optional<EntryStamp> stamp =
-            handle ? StampOf(handle.get(), &attributes) : std::nullopt;
-        if (stamp && (attributes & kKindBits) == (entry.attributes & kKindBits))
-            item.stamp = *stamp;
+        FILE_BASIC_INFO basic;
+        if (handle &&
+            GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic) &&
+            (basic.FileAttributes & kKindBits) == (entry.attributes & kKindBits))
+            item.stamp = StampOf({dir.id.device, entry.fileIndex}, basic);
 
         const auto record = records.find(entry.name.substr(2));
         std::optional<RecycleInfo> info;
@@ -239,12 +260,6 @@ RecycleRoots DefaultRecycleRoots() {
     }
     roots.userSid = ProcessUserSid();
     return roots;
-}
-
-std::vector<TrashDirRef> UsableRecycleDirs(const RecycleRoots& roots) {
-    std::vector<TrashDirRef> dirs;
-    for (const RecycleDir& dir : FindRecycleDirs(roots)) dirs.push_back({Narrow(dir.path), dir.id});
-    return dirs;
 }
 
 TrashContents ReadRecycleBin(const RecycleRoots& roots) {

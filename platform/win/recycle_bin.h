@@ -20,14 +20,12 @@ struct RecycleRoots {
 // user of this process, from its token; empty when the token does not tell.
 RecycleRoots DefaultRecycleRoots();
 
-// The user's Recycle Bin folders: <root>\$Recycle.Bin\<userSid> for each volume root, where
-// both are directories and neither is a reparse point. No folder twice.
-std::vector<TrashDirRef> UsableRecycleDirs(const RecycleRoots& roots);
-
-// One item per $R<id><ext> entry of each folder, with the record of the $I<id><ext> beside
-// it: original path, size and deletion moment. An entry whose record is missing or
-// unreadable keeps an empty date (and its own size when it is a file); a record without its
-// entry is no item. Folders first, then by display name in natural order.
+// The user's Recycle Bin folders are <root>\$Recycle.Bin\<userSid> for each volume root,
+// where both are directories and neither is a reparse point; no folder is read twice. One
+// item per $R<id><ext> entry of each folder, with the record of the $I<id><ext> beside it:
+// original path, size and deletion moment. An entry whose record is missing or unreadable
+// keeps an empty date (and its own size when it is a file); a record without its entry is no
+// item. Folders first, then by display name in natural order.
 TrashContents ReadRecycleBin(const RecycleRoots& roots);
 
 }  // namespace varnelo

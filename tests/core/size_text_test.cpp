@@ -89,6 +89,15 @@ TEST(SizeTextFromBytesTest, RoundsUpToWholeKilobytes) {
     }
 }
 
+TEST(SizeWithBytesTextTest, AddsTheExactBytesGroupedByTheLocale) {
+    EXPECT_EQ(SizeWithBytesText(1234, ","), "2 KB（1,234 字节）");
+    EXPECT_EQ(SizeWithBytesText(0, ","), "0 KB（0 字节）");
+    EXPECT_EQ(SizeWithBytesText(1234567, "."), "1,206 KB（1.234.567 字节）");
+    EXPECT_EQ(SizeWithBytesText(std::numeric_limits<std::uint64_t>::max(), "\u00a0"),
+              "18,014,398,509,481,984 KB（18\u00a0446\u00a0744\u00a0073\u00a0709\u00a0551\u00a0615 "
+              "字节）");
+}
+
 TEST(SizeTextFromBytesTest, ReadsBackThroughParseSizeText) {
     const std::uint64_t tb = 1024ULL * 1024 * 1024 * 1024;
     const std::uint64_t sizes[] = {0,

@@ -57,8 +57,7 @@ QString Text(std::string_view text) {
 }
 
 QString SizeWithBytes(std::uint64_t bytes) {
-    return QString::fromUtf8(SizeTextFromBytes(bytes)) + QStringLiteral("（") +
-           QLocale().toString(qulonglong(bytes)) + QStringLiteral(" 字节）");
+    return QString::fromUtf8(SizeWithBytesText(bytes, GroupSeparator()));
 }
 
 // A failed command: the title as caption, the warning icon, OK.

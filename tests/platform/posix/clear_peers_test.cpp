@@ -142,9 +142,10 @@ TEST_F(ClearPeersTest, ARestoreDuringAClearGetsAllOrNothing) {
         bool restoreRan = false;
         test::HookedFileSystem hooked(real, [&](const char* call) {
             if (restoreRan || std::string(call) != c.restoreBefore || seen++ < c.callsToPass)
-                return;
+                return FsCode::Ok;
             restoreRan = true;
             RunTool({"sh", "-c", "echo 0 | trash-restore '" + docs.string() + "'"}, true);
+            return FsCode::Ok;
         });
         KillResult result;
         {

@@ -82,6 +82,15 @@ StoreSandbox::~StoreSandbox() {
     fs::remove_all(root_, ec);
 }
 
+void StoreSandbox::RequireInside(const fs::path& path) const {
+    const fs::path normal = path.lexically_normal();
+    const fs::path relative = normal.lexically_relative(root_);
+    if (!normal.is_absolute() || relative.empty() || *relative.begin() == "..") {
+        std::fprintf(stderr, "refusing to work outside the sandbox: %ls\n", normal.c_str());
+        std::abort();
+    }
+}
+
 void StoreSandbox::UseVolumes(const std::vector<fs::path>& volumes) {
     std::wstring list;
     for (const fs::path& volume : volumes) {

@@ -22,6 +22,10 @@ class StoreSandbox {
 
     const std::filesystem::path& root() const { return root_; }
 
+    // Aborts the test process unless path lies inside the sandbox. Every test that deletes
+    // calls it first.
+    void RequireInside(const std::filesystem::path& path) const;
+
     // Names these folders, each standing in for a drive root, in VARNELO_VOLUME_ROOTS.
     void UseVolumes(const std::vector<std::filesystem::path>& volumes);
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+#include "platform/win/unique_handle.h"
+
+// Here RemoveDirectory is FileSystem's, not windows.h's name for RemoveDirectoryW (called by
+// its W name where it is wanted). Undone before core's header, in case windows.h came first.
+#undef RemoveDirectory
+
+#include "core/file_system.h"
+
+namespace varnelo {
+
+// The file system of this machine. A handle is an open directory; everything below it is
+// opened relative to it by name (NtCreateFile with the handle as root), never by path, and a
+// reparse point (a symbolic link, junction or mount point) is opened as itself: it is a link,
+// never entered, and removed as a link.
+//
+// Windows keeps no permission bits and no user ids: every entry is reported as the user's own
+// with mode 0700, so core never asks to change a mode. A read-only attribute is cleared only
+// just before a removal, on the very handle that removes. New directories take the access
+// rules their folder hands down; in a Recycle Bin folder those admit only its user.
+//
+// A failing call leaves the Win32 error code in GetLastError, for a message to the user.
+class WindowsFileSystem final : public FileSystem {
+  public:
+    FsResult<DirHandle> OpenDirectory(const std::string& path) override;
+    FsResult<DirHandle> OpenChildDirectory(DirHandle dir, const std::string& name) override;
+    // Through the directory's own path as Windows gives it now; the caller checks that the
+    // folder it gets is the one it expects.
+    FsResult<DirHandle> OpenParent(DirHandle dir) override;
+    void Close(DirHandle dir) override;
+
+    FsResult<EntryStatus> StatDirectory(DirHandle dir) override;
+    FsResult<EntryStatus> StatEntry(DirHandle dir, const std::string& name) override;
+    FsResult<std::vector<std::string>> ListEntries(DirHandle dir) override;
+    // There are no permission bits to change: always Failed.
+    FsStatus SetMode(DirHandle dir, std::uint32_t mode) override;
+
+    FsStatus RemoveFile(DirHandle dir, const std::string& name) override;
+    FsStatus RemoveDirectory(DirHandle dir, const std::string& name) override;
+
+    FsResult<std::string> ReadSmallFile(DirHandle dir, const std::string& name,
+                                        std::size_t limit) override;
+    FsStatus ReplaceSmallFile(DirHandle dir, const std::string& name, std::string_view content,
+                              DirHandle scratch) override;
+
+    FsStatus MakeDirectory(DirHandle dir, const std::string& name) override;
+    FsStatus MoveEntry(DirHandle from, const std::string& name, DirHandle to,
+                       const std::string& newName) override;
+    // A named kernel object keyed by the directory's volume serial number and file index,
+    // created by the holder and gone when its last handle closes, a dead holder's included;
+    // nothing is written into the directory.
+    FsStatus TryLock(DirHandle dir) override;
+
+    std::uint32_t EffectiveUser() const override;
+
+  private:
+    std::mutex locksMutex_;
+    std::map<std::uint64_t, UniqueHandle> locks_;  // by the locked directory's handle
+};
+
+}  // namespace varnelo
