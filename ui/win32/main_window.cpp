@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <chrono>
 
+// Before core's FileSystem: it takes back windows.h's RemoveDirectory macro.
+#include "platform/win/windows_file_system.h"
+
+#include "core/clear_session.h"
 #include "core/date_text.h"
 #include "core/handlers.h"
 #include "platform/win/locale_text.h"
+#include "platform/win/recycle_bin_layout.h"
+#include "platform/win/shell_notice.h"
 #include "platform/win/single_instance.h"
 #include "platform/win/wide_text.h"
 #include "ui/win32/about_dialog.h"
@@ -170,6 +176,7 @@ TForm1::TForm1() {
     CmbDays.SetText(L"60");
 
     BtnAnalyse.onClick = [this] { BtnAnalyseClick(); };
+    BtnDelete.onClick = [this] { BtnDeleteClick(); };
     BtnSeek.onClick = [this] { BtnSeekClick(); };
     lblAbout.onClick = [this] { lblAboutClick(); };
     // Every filling is recounted, so the totals always belong to the list on view.
@@ -409,21 +416,50 @@ LocaleTexts TForm1::Texts() const {
 void TForm1::Inform(const std::string& text) { ShowInfo(text); }
 
 void TForm1::BtnAnalyseClick() {
+    ShellListView1.ShowTrashRoot();  // the walks work on the trash, not on a folder inside it
     const Analysis analysis = AnalyseOldItems(ShellListView1, CutoffInput(), Today(), Texts());
     frmAnalyze_->InfoText = Widen(analysis.infoText);
     frmAnalyze_->SelectedSize = analysis.selectedSizeKb;
     frmAnalyze_->ShowModal(hwnd());
 }
 
+ActionResult TForm1::KillItem(ClearSession& session, Moment cutoff) {
+    const KillTarget target{ShellListView1.SelectedStorePath(), ShellListView1.SelectedStamp()};
+    switch (session.Kill(target, cutoff)) {
+        case KillResult::Removed:
+            return ActionResult::Removed;
+        case KillResult::AlreadyGone:
+            return ActionResult::AlreadyGone;
+        case KillResult::NotRemoved:
+            break;
+    }
+    return ActionResult::NotRemoved;
+}
+
+void TForm1::BtnDeleteClick() {
+    ShellListView1.ShowTrashRoot();
+    {
+        WindowsFileSystem fileSystem;
+        ClearSession session(fileSystem, kRecycleBinLayout, ShellListView1.TrashDirs());
+        ClearOldItems(
+            ShellListView1, CutoffInput(), Today(), Texts(),
+            [&](Moment cutoff) { return KillItem(session, cutoff); }, *this);
+    }
+    ShellListView1.ReloadList();  // followed by RefreshSum
+    TellShellRecycleBinChanged();
+}
+
 void TForm1::lblAboutClick() { frmAbout_->ShowModal(hwnd()); }
 
 void TForm1::BtnSeekClick() {
+    ShellListView1.ShowTrashRoot();
     searchPos_ = 0;
     ShellListView1.ScrollToTop();
     FindDialog1.Execute(hwnd());
 }
 
 void TForm1::FindDialog1Find() {
+    ShellListView1.ShowTrashRoot();
     const FindDirection direction =
         FindDialog1.searchDown() ? FindDirection::Down : FindDirection::Up;
     if (const std::optional<int> row =

@@ -51,6 +51,8 @@ class TForm1 : public Wnd, private MessageSink {
     FindDialog FindDialog1;
     Control BtnSeek;
 
+    ActionResult KillItem(ClearSession& session, Moment cutoff);
+    void BtnDeleteClick();
     void FormCreate();
     void BtnAnalyseClick();
     void lblAboutClick();

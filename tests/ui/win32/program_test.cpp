@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cwchar>
 #include <filesystem>
@@ -113,6 +114,9 @@ class ProgramTest : public testing::Test {
         ASSERT_TRUE(sid.starts_with("S-1-5-")) << sid;
         volume_ = sandbox_.root() / "C";
         store_ = volume_ / "$Recycle.Bin" / Widen(sid);
+        // Where the items were deleted from: inside the sandbox, so that a restore stays there.
+        documents_ = volume_ / "Users" / "me" / "Documents";
+        fs::create_directories(documents_);
         const std::uint64_t now = FileTimeNow();
         for (std::size_t i = 0; i < kStore.size(); ++i) {
             const StoreItem& item = kStore[i];
@@ -130,10 +134,11 @@ class ProgramTest : public testing::Test {
             if (!item.record) continue;
             const std::uint64_t deleted =
                 now - static_cast<std::uint64_t>(item.ageDays) * 864'000'000'000ULL;
+            const std::wstring original = (documents_ / name).wstring();
             StoreSandbox::WriteFile(
                 store_ / (L"$I" + id + extension),
                 test::RecordVersion2(item.sizeBytes, deleted,
-                                     u"C:\\Users\\me\\Documents\\" + std::u16string(item.name)));
+                                     std::u16string(original.begin(), original.end())));
         }
         sandbox_.UseVolumes({volume_});
         Start();
@@ -208,9 +213,42 @@ class ProgramTest : public testing::Test {
         test::SetPickerValue(process_.hProcess, Child(main_, DATETIMEPICK_CLASSW), date);
     }
 
+    // Selects a row as a click would; the state travels to the other process.
+    void SelectListRow(int row) const {
+        test::RemoteMemory remote(process_.hProcess, sizeof(LVITEMW));
+        LVITEMW state{};
+        state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        remote.Write(&state, sizeof state);
+        SendMessageW(list_, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(remote.address()));
+    }
+
+    int RowNamed(const std::wstring& name) const {
+        const auto rows = Rows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i][0] == name) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    // Opens the list's context menu from the keyboard and picks a command by its key.
+    void ChooseFromMenu(wchar_t key) const {
+        PostMessageW(list_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list_), MAKELPARAM(-1, -1));
+        HWND menu = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            return (menu = test::ProcessWindow(process_.dwProcessId, L"#32768")) != nullptr;
+        }));
+        PostMessageW(menu, WM_CHAR, key, 0);
+    }
+
+    bool Exists(const fs::path& path) const {
+        return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
     StoreSandbox sandbox_;
     fs::path volume_;
     fs::path store_;
+    fs::path documents_;
     PROCESS_INFORMATION process_{};
     HWND main_ = nullptr;
     HWND list_ = nullptr;
@@ -224,7 +262,7 @@ TEST_F(ProgramTest, StartsWithTheStoreListedCountedAndTheLayoutsDefaults) {
     ASSERT_EQ(rows.size(), kStore.size());
     // Folders first, then by name.
     EXPECT_EQ(rows[0][0], L"照片");
-    EXPECT_EQ(rows[0][1], L"C:\\Users\\me\\Documents");
+    EXPECT_EQ(rows[0][1], documents_.wstring());
     for (const auto& row : rows) {
         EXPECT_EQ(row[2].empty(), row[0] == L"$RVT5.txt") << Narrow(row[0]);
         if (row[0] == L"旧报告.docx") {
@@ -390,6 +428,99 @@ TEST_F(ProgramTest, PropertiesShowTheSelectedRow) {
     Snapshot(properties, L"properties");
     PressButton(properties, IDOK);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(properties); }));
+}
+
+TEST_F(ProgramTest, ClearRemovesOnlyTheOldItemsByDaysThenByDate) {
+    // The program deletes: it must see no store but the one inside this test's tree.
+    wchar_t roots[MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"VARNELO_VOLUME_ROOTS", roots, MAX_PATH);
+    ASSERT_EQ(fs::path(roots), volume_);
+    ASSERT_EQ(volume_.parent_path(), sandbox_.root());
+
+    struct Case {
+        const wchar_t* days;  // null: by date, thirty days ago
+        std::vector<std::wstring> messages;
+        std::vector<std::wstring> removed;  // ids of the pairs gone afterwards
+        std::wstring count;
+        std::wstring size;
+    };
+    const std::wstring skipped = L"跳过无法识别的项目：1项";
+    const Case cases[] = {
+        {L"60",
+         {L"删除文件或文件夹：2项", L"释放空间：1467KB", skipped},
+         {L"VT0", L"VT1"},
+         L"4个",
+         L"8KB"},
+        {nullptr, {L"删除文件或文件夹：1项", L"释放空间：5KB", skipped}, {L"VT2"}, L"3个", L"3KB"},
+    };
+    std::vector<std::wstring> removed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.days == nullptr ? "by date" : Narrow(c.days));
+        if (c.days != nullptr)
+            ChooseDays(c.days);
+        else
+            ChooseDate(LocalDaysAgo(30));
+        Click(Button(L"清除"));
+        for (const std::wstring& message : c.messages) EXPECT_EQ(AnswerMessage(), message);
+        // Read again and counted again once the reports are closed.
+        EXPECT_TRUE(WaitFor([&] { return Text(lblTotal_) == c.count; })) << Narrow(Text(lblTotal_));
+        EXPECT_EQ(Text(lblTotalSpace_), c.size);
+        EXPECT_EQ(Rows().size(), std::stoul(c.count));
+        removed.insert(removed.end(), c.removed.begin(), c.removed.end());
+        for (std::size_t i = 0; i < kStore.size(); ++i) {
+            const std::wstring id = L"VT" + std::to_wstring(i);
+            const bool gone = std::find(removed.begin(), removed.end(), id) != removed.end();
+            bool entry = false;
+            bool record = false;
+            for (const auto& file : fs::directory_iterator(store_)) {
+                const std::wstring name = file.path().filename().wstring();
+                entry = entry || name.starts_with(L"$R" + id);
+                record = record || name.starts_with(L"$I" + id);
+            }
+            EXPECT_EQ(entry, !gone) << Narrow(id);
+            EXPECT_EQ(record, !gone && kStore[i].record) << Narrow(id);
+        }
+    }
+}
+
+TEST_F(ProgramTest, EnterOpensATrashedFolderAndBackspaceLeavesIt) {
+    SelectListRow(RowNamed(L"照片"));
+    PostMessageW(list_, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1 && Rows()[0][0] == L"sub"; }));
+    EXPECT_EQ(Text(list_), L"回收站 › 照片");
+    SelectListRow(0);
+    PostMessageW(list_, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1 && Rows()[0][0] == L"x.bin"; }));
+    EXPECT_EQ(Rows()[0][3], L"3 KB");
+    PostMessageW(list_, WM_KEYDOWN, VK_BACK, 0);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1 && Rows()[0][0] == L"sub"; }));
+    PostMessageW(list_, WM_KEYDOWN, VK_BACK, 0);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == kStore.size(); }));
+    // Back where it came from: on the folder it left.
+    EXPECT_EQ(SelectedRow(list_), RowNamed(L"照片"));
+    EXPECT_EQ(Text(list_), L"回收站");
+}
+
+TEST_F(ProgramTest, TheListsMenuRestoresAnItemAndDeletesOneAfterAsking) {
+    SelectListRow(RowNamed(L"a.txt"));
+    ChooseFromMenu(L'e');
+    ASSERT_TRUE(WaitFor([&] { return RowNamed(L"a.txt") < 0; }));
+    EXPECT_TRUE(Exists(documents_ / "a.txt"));
+    EXPECT_FALSE(Exists(store_ / "$RVT3.txt"));
+    EXPECT_FALSE(Exists(store_ / "$IVT3.txt"));
+    EXPECT_EQ(Text(lblTotal_), L"5个");
+
+    SelectListRow(RowNamed(L"report-final.pdf"));
+    ChooseFromMenu(L'd');
+    const HWND question = WaitForOwned(main_, L"#32770");
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(MessageText(question).starts_with(L"确实要永久删除“report-final.pdf”吗？"))
+        << Narrow(MessageText(question));
+    PressButton(question, IDYES);
+    ASSERT_TRUE(WaitFor([&] { return RowNamed(L"report-final.pdf") < 0; }));
+    EXPECT_FALSE(Exists(store_ / "$RVT4.pdf"));
+    EXPECT_FALSE(Exists(store_ / "$IVT4.pdf"));
+    EXPECT_EQ(Rows().size(), 4u);
 }
 
 TEST_F(ProgramTest, ASecondStartHandsOverToTheFirst) {

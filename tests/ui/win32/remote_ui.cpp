@@ -43,6 +43,24 @@ BOOL CALLBACK FindOwned(HWND window, LPARAM data) {
     return TRUE;
 }
 
+struct ProcessSearch {
+    DWORD process;
+    const wchar_t* className;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindOfProcess(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<ProcessSearch*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search.process && IsWindowVisible(window) &&
+        ClassOf(window) == search.className) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -88,6 +106,12 @@ HWND Child(HWND parent, const wchar_t* className, const wchar_t* text) {
 HWND OwnedWindow(HWND owner, const wchar_t* className, HWND except) {
     OwnedSearch search{owner, className, except};
     EnumWindows(FindOwned, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND ProcessWindow(DWORD process, const wchar_t* className) {
+    ProcessSearch search{process, className};
+    EnumWindows(FindOfProcess, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

@@ -32,6 +32,9 @@ HWND OwnedWindow(HWND owner, const wchar_t* className, HWND except = nullptr);
 
 // The same, waited for: a message box or another system dialog is of class "#32770".
 HWND WaitForOwned(HWND owner, const wchar_t* className, HWND except = nullptr);
+
+// A visible top-level window of a process, of a class (a popup menu is "#32768").
+HWND ProcessWindow(DWORD process, const wchar_t* className);
 // The text of a message box.
 std::wstring MessageText(HWND box);
 // Presses a dialog's button by its id, as a click would: posted, since it may end a modal
