@@ -276,7 +276,17 @@ TEST_F(ProgramTest, StartsWithTheStoreListedCountedAndTheLayoutsDefaults) {
 
     EXPECT_TRUE(IsChecked(Button(L"按日期：清除")));
     EXPECT_FALSE(IsChecked(Button(L"按天数：清除")));
-    EXPECT_EQ(Text(Child(main_, WC_COMBOBOXW)), L"60");
+    const HWND days = Child(main_, WC_COMBOBOXW);
+    EXPECT_EQ(Text(days), L"60");
+    // What is typed is the days text, never a new choice.
+    SendMessageW(days, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"7"));
+    PostMessageW(Child(days, WC_EDITW), WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageW(Child(days, WC_EDITW), WM_KEYUP, VK_RETURN, 0);
+    EXPECT_TRUE(WaitFor([&] { return Text(days) == L"7"; }));
+    EXPECT_EQ(SendMessageW(days, CB_GETCOUNT, 0, 0), 5);
+    // Drawn for the monitor's DPI, not scaled up by the system.
+    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(main_)),
+              DPI_AWARENESS_PER_MONITOR_AWARE);
     const SYSTEMTIME picked =
         test::PickerValue(process_.hProcess, Child(main_, DATETIMEPICK_CLASSW));
     const SYSTEMTIME expected = LocalDaysAgo(60);
