@@ -11,7 +11,9 @@ namespace varnelo {
 namespace {
 
 constexpr int kMargin = 12;
+// The values' width: this much at least, and as much as the longest needs up to the widest.
 constexpr int kValueWidth = 280;
+constexpr int kWidestValue = 600;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 const wchar_t* const kCaptions[] = {L"原位置", L"删除日期", L"大小", L"类型"};
@@ -78,7 +80,11 @@ void PropertiesDialog::Relayout() {
         captionWidth =
             std::max(captionWidth, TextExtent(font_.get(), WindowText(caption.hwnd())).cx);
     const int valueLeft = margin + captionWidth + Scale(8, dpi);
-    const int valueWidth = Scale(kValueWidth, dpi);
+    int valueWidth = Scale(kValueWidth, dpi);
+    for (const Control& value : values_)
+        valueWidth = std::max(valueWidth,
+                              TextExtent(font_.get(), WindowText(value.hwnd())).cx + Scale(8, dpi));
+    valueWidth = std::min(valueWidth, Scale(kWidestValue, dpi));
     const int width = valueLeft + valueWidth + margin;
 
     SetWindowPos(icon_.hwnd(), nullptr, margin, margin, iconSize, iconSize, SWP_NOZORDER);

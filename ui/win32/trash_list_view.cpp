@@ -235,6 +235,22 @@ LRESULT TrashListView::OnNotify(const NMHDR& header) {
                 item.iImage = IconIndex(item.iItem);
             return 0;
         }
+        case NM_CUSTOMDRAW: {
+            // The selection stays as visible without the focus: the search selects rows while
+            // its dialog has the focus.
+            auto& draw =
+                const_cast<NMLVCUSTOMDRAW&>(reinterpret_cast<const NMLVCUSTOMDRAW&>(header));
+            if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+            if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && GetFocus() != hwnd_ &&
+                ListView_GetItemState(hwnd_, static_cast<int>(draw.nmcd.dwItemSpec),
+                                      LVIS_SELECTED) != 0) {
+                draw.nmcd.uItemState &= ~CDIS_SELECTED;
+                draw.clrText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+                draw.clrTextBk = GetSysColor(COLOR_HIGHLIGHT);
+                return CDRF_NEWFONT;
+            }
+            return CDRF_DODEFAULT;
+        }
         case NM_DBLCLK: {
             const int row = reinterpret_cast<const NMITEMACTIVATE&>(header).iItem;
             if (row >= 0) OpenRow(row);
