@@ -43,7 +43,10 @@ class WindowsFileSystemTest : public testing::Test {
         held_.emplace_back(files_, opened.value());
         return opened.value();
     }
-    DirHandle Open(const fs::path& path) { return Keep(files_.OpenDirectory(Utf8(path))); }
+    DirHandle Open(const fs::path& path) {
+        sandbox_.RequireInside(path);
+        return Keep(files_.OpenDirectory(Utf8(path)));
+    }
 
     StoreSandbox sandbox_;
     WindowsFileSystem files_;
@@ -271,29 +274,34 @@ TEST_F(WindowsFileSystemTest, ALockIsSeenByOtherProcessesAndGivenUpWhenItsHolder
     const fs::path folder = root() / L"a" / L"b";
     const std::wstring readyName =
         L"Local\\varnelo-test-lock-" + std::to_wstring(GetCurrentProcessId());
-    const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
-    ASSERT_NE(ready, nullptr);
+    const UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
+    ASSERT_TRUE(ready);
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     const fs::path holderProgram = fs::path(self).parent_path() / L"lock_holder.exe";
     std::wstring command = L"lock_holder \"" + folder.wstring() + L"\" " + readyName;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION holder{};
-    ASSERT_TRUE(CreateProcessW(holderProgram.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
-                               nullptr, nullptr, &startup, &holder))
-        << GetLastError();
-    CloseHandle(holder.hThread);
-    const HANDLE waits[] = {ready, holder.hProcess};
-    ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, 20000), WAIT_OBJECT_0)
-        << "the holder did not take the lock";
-
     const DirHandle first = Open(folder);
-    EXPECT_EQ(files_.TryLock(first).code, FsCode::Busy);
-    TerminateProcess(holder.hProcess, 1);
-    WaitForSingleObject(holder.hProcess, 20000);
-    CloseHandle(holder.hProcess);
-    CloseHandle(ready);
+    {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        ASSERT_TRUE(CreateProcessW(holderProgram.c_str(), command.data(), nullptr, nullptr, FALSE,
+                                   0, nullptr, nullptr, &startup, &started))
+            << GetLastError();
+        CloseHandle(started.hThread);
+        // Killed at the end of this block however the test goes, as a crash would end it.
+        struct Killed {
+            UniqueHandle process;
+            ~Killed() {
+                TerminateProcess(process.get(), 1);
+                WaitForSingleObject(process.get(), 20000);
+            }
+        } holder{UniqueHandle(started.hProcess)};
+        const HANDLE waits[] = {ready.get(), holder.process.get()};
+        ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, 20000), WAIT_OBJECT_0)
+            << "the holder did not take the lock";
+        EXPECT_EQ(files_.TryLock(first).code, FsCode::Busy);
+    }
 
     EXPECT_TRUE(files_.TryLock(first).ok());
     FsResult<DirHandle> second = files_.OpenDirectory(Utf8(folder));
