@@ -189,6 +189,7 @@ void ModalDialog::ShowModal(HWND owner) {
     EnableWindow(owner, FALSE);
     ShowWindow(hwnd(), SW_SHOW);
     SetForegroundWindow(hwnd());
+    SetFocus(GetNextDlgTabItem(hwnd(), nullptr, FALSE));
     MSG message{};
     bool quit = false;
     open_ = true;

@@ -278,6 +278,7 @@ TEST_F(ProgramTest, StartsWithTheStoreListedCountedAndTheLayoutsDefaults) {
     EXPECT_FALSE(IsChecked(Button(L"按天数：清除")));
     const HWND days = Child(main_, WC_COMBOBOXW);
     EXPECT_EQ(Text(days), L"60");
+    Snapshot(main_, L"main-window");
     // What is typed is the days text, never a new choice.
     SendMessageW(days, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"7"));
     PostMessageW(Child(days, WC_EDITW), WM_KEYDOWN, VK_RETURN, 0);
@@ -293,7 +294,6 @@ TEST_F(ProgramTest, StartsWithTheStoreListedCountedAndTheLayoutsDefaults) {
     EXPECT_EQ(
         std::tie(picked.wYear, picked.wMonth, picked.wDay, picked.wHour, picked.wMinute),
         std::tie(expected.wYear, expected.wMonth, expected.wDay, expected.wHour, expected.wMinute));
-    Snapshot(main_, L"main-window");
 }
 
 TEST_F(ProgramTest, TabReachesEveryControlInTheLayoutsOrder) {
