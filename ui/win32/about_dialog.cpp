@@ -28,9 +28,9 @@ constexpr LayoutBox kButton{288, 296, 51, 25};
 
 TfrmAbout::TfrmAbout(std::wstring supportUrl, HWND owner) : supportUrl_(std::move(supportUrl)) {
     CreateDialogWindow(L"VarneloAbout", L"", owner);
-    banner_ =
+    banner_ = UniqueBitmap(
         static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAboutBanner),
-                                        IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+                                        IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
     // Tab reaches the button first, then the link.
     BitBtn1.Create({.parent = hwnd(),
                     .className = WC_BUTTONW,
@@ -99,11 +99,11 @@ void TfrmAbout::Paint(HDC dc) const {
         return RECT{origin.x + Scale(box.left, dpi), origin.y + Scale(box.top, dpi),
                     origin.x + Scale(box.right(), dpi), origin.y + Scale(box.bottom(), dpi)};
     };
-    if (banner_ != nullptr) {
+    if (banner_.get() != nullptr) {
         const MemoryDc source(dc);
-        const Selected picture(source.get(), banner_);
+        const Selected picture(source.get(), banner_.get());
         BITMAP size{};
-        GetObjectW(banner_, sizeof size, &size);
+        GetObjectW(banner_.get(), sizeof size, &size);
         const RECT to = rect(kImage1);
         SetStretchBltMode(dc, HALFTONE);
         StretchBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, source.get(), 0, 0,

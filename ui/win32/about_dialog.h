@@ -30,7 +30,7 @@ class TfrmAbout : public ModalDialog {
     std::wstring supportUrl_;
     UniqueFont font_;
     UniqueIcon icon_;
-    HBITMAP banner_ = nullptr;  // a resource: never deleted
+    UniqueBitmap banner_;
 };
 
 }  // namespace varnelo
