@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
 # Cross-builds Varnelo for Windows and runs every Windows test under Wine, in fresh Wine
-# prefixes that are removed afterwards: core and platform without a display, then the program's
-# own windows, driven by a test program, on the virtual desktop of an Xvfb of their own.
-# scripts/test.sh runs this as one of its stages.
+# prefixes that are removed afterwards, on Xvfb displays of their own: core, platform and the
+# guard first, then the program's own windows, driven by a test program, on a Wine virtual
+# desktop (scripts/wine-window-stage.sh). scripts/test.sh runs this as one of its stages.
 #
 # VARNELO_SCREENSHOTS=DIR also takes pictures of every window and dialog into DIR as PNG files:
 # in zh_CN with WenQuanYi Micro Hei, with Noto Sans CJK, and at 144 dpi. It needs ImageMagick.
 set -euo pipefail
+if [[ -n ${VARNELO_SCREENSHOTS:-} ]]; then
+    VARNELO_SCREENSHOTS=$(realpath -m "$VARNELO_SCREENSHOTS")
+    export VARNELO_SCREENSHOTS
+fi
 cd "$(dirname "$0")/.."
-shots=${VARNELO_SCREENSHOTS:+$(realpath -m "$VARNELO_SCREENSHOTS")}
+# Wine's null graphics driver makes no windows, and the guard's tests need real ones.
+if [[ -z ${VARNELO_UNDER_XVFB:-} ]]; then
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+        env VARNELO_UNDER_XVFB=1 bash "$0" "$@"
+fi
+shots=${VARNELO_SCREENSHOTS:-}
 unset VARNELO_SCREENSHOTS
 
 jobs=$(nproc)
@@ -18,11 +27,10 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all
 trap 'wineserver -k 2>/dev/null || true; rm -rf -- "$work"' EXIT
 
 start=$SECONDS
-# One server for the whole run; windows are drawn by the null driver.
+# One server for the whole run.
 mkdir "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot --init </dev/null >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; exit 1; }
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
 echo "Wine prefix ready in $((SECONDS - start)) s"
 
 start=$SECONDS

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/recycle_info.h"
+#include "platform/win/file_identity.h"
 #include "platform/win/file_time.h"
 #include "platform/win/unique_handle.h"
 #include "platform/win/wide_text.h"
@@ -45,12 +46,6 @@ UniqueHandle OpenToLookAt(const std::wstring& path, DWORD share, DWORD access = 
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-EntryStamp StampOf(const FileId& id, const FILE_BASIC_INFO& basic) {
-    return EntryStamp{.id = id,
-                      .changeTimeNs = UnixNanosecondsOfFileTime(basic.ChangeTime.QuadPart),
-                      .birthTimeNs = UnixNanosecondsOfFileTime(basic.CreationTime.QuadPart)};
-}
-
 // A folder, once: GetFileInformationByHandle also asks for the volume's serial number, which
 // costs almost a millisecond under Wine. Its entries take their file index from the listing.
 std::optional<EntryStamp> StampOfFolder(HANDLE handle, DWORD& attributes) {
@@ -60,9 +55,7 @@ std::optional<EntryStamp> StampOfFolder(HANDLE handle, DWORD& attributes) {
         !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
         return std::nullopt;
     attributes = info.dwFileAttributes;
-    return StampOf({info.dwVolumeSerialNumber,
-                    static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow},
-                   basic);
+    return StampOf(FileIdOf(info), basic);
 }
 
 // Calls `each` with every entry of the folder that `folder` is open on (for listing), in

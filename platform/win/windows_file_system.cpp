@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win/file_identity.h"
 #include "platform/win/file_time.h"
 #include "platform/win/wide_text.h"
 
@@ -147,13 +148,13 @@ FsResult<EntryStatus> StatusOf(HANDLE handle) {
     FILE_BASIC_INFO basic;
     if (!GetFileInformationByHandle(handle, &info) || !BasicInfo(handle, basic))
         return LastFailure();
+    const EntryStamp stamp = StampOf(FileIdOf(info), basic);
     EntryStatus status{
         .kind = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Directory
                                                                        : EntryKind::File,
-        .id = {info.dwVolumeSerialNumber,
-               static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow},
-        .changeTimeNs = UnixNanosecondsOfFileTime(basic.ChangeTime.QuadPart),
-        .birthTimeNs = UnixNanosecondsOfFileTime(basic.CreationTime.QuadPart),
+        .id = stamp.id,
+        .changeTimeNs = stamp.changeTimeNs,
+        .birthTimeNs = stamp.birthTimeNs,
         .mode = kOwnerAll,
         .owner = kUser,
     };
