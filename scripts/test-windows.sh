@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Cross-builds Varnelo for Windows and runs every Windows test (core and platform) under Wine,
-# in a fresh Wine prefix that is removed afterwards, on an Xvfb display of its own.
-# scripts/test.sh runs this as one of its stages.
+# Cross-builds Varnelo for Windows and runs every Windows test under Wine, in fresh Wine
+# prefixes that are removed afterwards, on Xvfb displays of their own: core, platform and the
+# guard first, then the program's own windows, driven by a test program, on a Wine virtual
+# desktop (scripts/wine-window-stage.sh). scripts/test.sh runs this as one of its stages.
+#
+# VARNELO_SCREENSHOTS=DIR also takes pictures of every window and dialog into DIR as PNG files:
+# in zh_CN with WenQuanYi Micro Hei, with Noto Sans CJK, and at 144 dpi. It needs ImageMagick.
 set -euo pipefail
+if [[ -n ${VARNELO_SCREENSHOTS:-} ]]; then
+    VARNELO_SCREENSHOTS=$(realpath -m "$VARNELO_SCREENSHOTS")
+    export VARNELO_SCREENSHOTS
+fi
 cd "$(dirname "$0")/.."
 # Wine's null graphics driver makes no windows, and the guard's tests need real ones.
 if [[ -z ${VARNELO_UNDER_XVFB:-} ]]; then
     exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
         env VARNELO_UNDER_XVFB=1 bash "$0" "$@"
 fi
+shots=${VARNELO_SCREENSHOTS:-}
+unset VARNELO_SCREENSHOTS
 
 jobs=$(nproc)
 build=build/windows-test
@@ -30,7 +40,7 @@ cmake --build "$build" -j"$jobs"
 echo "cross-built in $((SECONDS - start)) s"
 
 # Static linking: every DLL the program imports must be one the system itself has.
-for dll in $(x86_64-w64-mingw32-objdump -p "$build/ui/win/varnelo.exe" |
+for dll in $(x86_64-w64-mingw32-objdump -p "$build/ui/win32/varnelo.exe" |
              sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
     if [[ ! -e $WINEPREFIX/drive_c/windows/system32/$dll ]]; then
         echo "varnelo.exe needs $dll, which is not part of Windows" >&2
@@ -39,5 +49,19 @@ for dll in $(x86_64-w64-mingw32-objdump -p "$build/ui/win/varnelo.exe" |
 done
 
 start=$SECONDS
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE window
 echo "Windows tests ran under Wine in $((SECONDS - start)) s"
+wineserver -k
+
+start=$SECONDS
+bash scripts/wine-window-stage.sh "$build" "$work/windows" wqy 96
+echo "the program's windows were tested under Wine in $((SECONDS - start)) s"
+
+if [[ -n $shots ]]; then
+    for variant in "wqy 96" "noto 96" "wqy 144"; do
+        read -r font dpi <<<"$variant"
+        bash scripts/wine-window-stage.sh "$build" "$work/shots-$font-$dpi" "$font" "$dpi" \
+            "$shots/$font-${dpi}dpi"
+    done
+    echo "screenshots in $shots"
+fi

@@ -5,16 +5,7 @@
 #include <QStyle>
 #include <QWidget>
 
-#include <algorithm>
-
 namespace varnelo {
-
-namespace {
-
-// Between controls that had to move aside.
-constexpr int kGap = 4;
-
-}  // namespace
 
 QSize NeededSize(const LayoutSlot& slot) {
     if (const auto* label = qobject_cast<const QLabel*>(slot.widget); label && label->wordWrap())
@@ -31,43 +22,24 @@ QSize NeededSize(const LayoutSlot& slot) {
     return slot.widget->sizeHint();
 }
 
-QRect PlaceRow(const std::vector<LayoutSlot>& row, int dy) {
-    std::vector<int> lefts;
-    std::vector<QSize> needs;
-    for (const LayoutSlot& slot : row) {
-        needs.push_back(NeededSize(slot));
-        const int pushed =
-            lefts.empty() ? 0 : lefts.back() + needs[needs.size() - 2].width() + kGap;
-        lefts.push_back(std::max(slot.layout.left(), pushed));
+std::vector<FixedSlot> Measure(const std::vector<LayoutSlot>& controls) {
+    std::vector<FixedSlot> measured;
+    for (const LayoutSlot& slot : controls) {
+        const QSize need = NeededSize(slot);
+        const QRect& r = slot.layout;
+        measured.push_back({.layout = {r.left(), r.top(), r.width(), r.height()},
+                            .neededWidth = need.width(),
+                            .neededHeight = need.height(),
+                            .label = qobject_cast<const QLabel*>(slot.widget) != nullptr});
     }
-    QRect covered;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-        const QRect& layout = row[i].layout;
-        // A box wider than its text stops short of the next control, which would otherwise
-        // lie under it and miss its clicks.
-        const int room = i + 1 < row.size() ? lefts[i + 1] - kGap - lefts[i] : layout.width();
-        const int width = std::max(needs[i].width(), std::min(layout.width(), room));
-        const int height = std::max(needs[i].height(), layout.height());
-        row[i].widget->setGeometry(lefts[i], layout.top() + dy, width, height);
-        const bool label = qobject_cast<const QLabel*>(row[i].widget) != nullptr;
-        covered |= QRect(lefts[i], layout.top() + dy, label ? needs[i].width() : width, height);
-    }
-    return covered;
+    return measured;
 }
 
-int PlaceColumn(const std::vector<LayoutSlot>& column) {
-    int bottom = 0;
-    int right = 0;
-    for (const LayoutSlot& slot : column) {
-        const QSize need = NeededSize(slot);
-        const int top = std::max(slot.layout.top(), bottom == 0 ? 0 : bottom + kGap / 2);
-        const int width = std::max(need.width(), slot.layout.width());
-        const int height = std::max(need.height(), slot.layout.height());
-        slot.widget->setGeometry(slot.layout.left(), top, width, height);
-        bottom = top + height;
-        right = std::max(right, slot.layout.left() + width);
+void Apply(const std::vector<LayoutSlot>& controls, const PlacedControls& placed) {
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const LayoutBox& box = placed.boxes[i];
+        controls[i].widget->setGeometry(box.left, box.top, box.width, box.height);
     }
-    return right;
 }
 
 }  // namespace varnelo

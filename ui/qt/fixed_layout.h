@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "core/fixed_layout.h"
+
 class QWidget;
 
 namespace varnelo {
@@ -19,13 +21,9 @@ struct LayoutSlot {
 // label, the height its text takes at the layout's width.
 QSize NeededSize(const LayoutSlot& slot);
 
-// Places the controls of one row, given left to right, dy below their layout places: each
-// keeps its layout place and size unless its text needs more, and then the controls after
-// it move right, so that nothing overlaps or is cut. Gives the rectangle the row's
-// controls and texts cover (a label's box may reach further than its text).
-QRect PlaceRow(const std::vector<LayoutSlot>& row, int dy = 0);
-
-// The same for controls stacked top to bottom. Gives the column's right edge.
-int PlaceColumn(const std::vector<LayoutSlot>& column);
+// The controls as core/fixed_layout.h places them: measured at their present font.
+std::vector<FixedSlot> Measure(const std::vector<LayoutSlot>& controls);
+// Moves the controls to the places core gave them.
+void Apply(const std::vector<LayoutSlot>& controls, const PlacedControls& placed);
 
 }  // namespace varnelo

@@ -28,16 +28,6 @@
 
 namespace varnelo {
 
-namespace {
-
-// The layout's sizes that the window keeps when it is resized.
-constexpr int kClearingGroupHeight = 105;
-constexpr int kPanelWidth = 119;
-// The layout leaves this much beside its widest label (lblTotal's right edge at 114).
-constexpr int kPanelMargin = 5;
-
-}  // namespace
-
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     resize(692, 502);
 
@@ -140,14 +130,15 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 void TForm1::Relayout() {
-    const QRect dateRow = PlaceRow(dateRow_);
-    int daysRowTop = daysRow_.front().layout.top();
-    for (const LayoutSlot& slot : daysRow_) daysRowTop = std::min(daysRowTop, slot.layout.top());
-    const QRect daysRow = PlaceRow(daysRow_, std::max(0, dateRow.bottom() + 1 + 4 - daysRowTop));
-    GroupBox1->setFixedHeight(std::max(kClearingGroupHeight, daysRow.bottom() + 1 + 8));
+    const MainWindowPlaces places =
+        PlaceMainWindow(Measure(dateRow_), Measure(daysRow_), Measure(panelColumn_));
+    Apply(dateRow_, places.dateRow);
+    Apply(daysRow_, places.daysRow);
+    Apply(panelColumn_, places.panelColumn);
+    GroupBox1->setFixedHeight(places.clearingGroupHeight);
     // The window never becomes too narrow for the clearing group's controls.
-    setMinimumWidth(std::max(dateRow.right(), daysRow.right()) + 1 + 4);
-    Panel1->setFixedWidth(std::max(kPanelWidth, PlaceColumn(panelColumn_) + kPanelMargin));
+    setMinimumWidth(places.minimumWidth);
+    Panel1->setFixedWidth(places.panelWidth);
 }
 
 void TForm1::changeEvent(QEvent* event) {

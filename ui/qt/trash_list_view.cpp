@@ -68,63 +68,49 @@ void ShowWarning(QWidget* owner, const QString& text) {
 
 }  // namespace
 
+TrashListModel::TrashListModel(QObject* parent)
+    : QAbstractTableModel(parent), browser_(kPathSeparator, ListFolder) {}
+
 void TrashListModel::SetContents(TrashContents contents, DateTextFormat format) {
-    beginResetModel();
-    contents_ = std::move(contents);
-    format_ = std::move(format);
-    entries_.clear();
-    showsFolder_ = false;
-    endResetModel();
+    Reset([&] {
+        browser_.SetContents(std::move(contents), std::move(format));
+        return true;
+    });
 }
 
-void TrashListModel::SetFolder(std::vector<FolderEntry> entries) {
-    beginResetModel();
-    entries_ = std::move(entries);
-    showsFolder_ = true;
-    endResetModel();
+std::optional<int> TrashListModel::Enter(int row) {
+    // A folder that cannot be entered leaves the view, its selection included, as it was;
+    // one that can is announced once the browser stands in it, nothing having read the model
+    // in between.
+    const std::optional<int> shown = browser_.Enter(row);
+    if (shown) Reset([] { return true; });
+    return shown;
 }
 
-void TrashListModel::ShowTrashRows() {
-    if (!showsFolder_) return;
-    beginResetModel();
-    entries_.clear();
-    showsFolder_ = false;
-    endResetModel();
+std::optional<int> TrashListModel::Up() {
+    if (!browser_.ShowsFolder()) return std::nullopt;
+    return Reset([&] { return browser_.Up(); });
 }
 
-std::string TrashListModel::NameText(int row) const {
-    return showsFolder_ ? Entry(row).name : std::string(DisplayName(Item(row), kPathSeparator));
+std::optional<int> TrashListModel::RelistFolder(const std::string& selected) {
+    return Reset([&] { return browser_.RelistFolder(selected); });
 }
 
-std::string TrashListModel::DeletedText(int row) const {
-    if (showsFolder_) return {};
-    const auto& deletedAt = Item(row).deletedAt;
-    return deletedAt ? FormatDateText(*deletedAt, format_) : std::string();
-}
-
-std::string TrashListModel::SizeText(int row) const {
-    if (!showsFolder_) return SizeTextFromBytes(Item(row).sizeBytes);
-    const FolderEntry& entry = Entry(row);
-    // A folder's size inside an item is counted only when asked for (properties).
-    return entry.isDirectory ? std::string() : SizeTextFromBytes(entry.sizeBytes);
+void TrashListModel::ShowRoot() {
+    if (!browser_.ShowsFolder()) return;
+    Reset([&] {
+        browser_.ShowRoot();
+        return true;
+    });
 }
 
 QString TrashListModel::TypeText(int row) const {
-    if (showsFolder_) {
-        const FolderEntry& entry = Entry(row);
-        return TypeTextFor(entry.name, entry.isDirectory, entry.isSymlink);
-    }
-    const TrashItem& item = Item(row);
-    return TypeTextFor(NameText(row), item.isDirectory, item.isSymlink);
-}
-
-bool TrashListModel::IsFolder(int row) const {
-    return showsFolder_ ? Entry(row).isDirectory : Item(row).isDirectory;
+    const std::string name = browser_.NameText(row);
+    return TypeTextFor(name, browser_.IsFolder(row), browser_.IsSymlink(row));
 }
 
 int TrashListModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid()) return 0;
-    return int(showsFolder_ ? entries_.size() : contents_.items.size());
+    return parent.isValid() ? 0 : browser_.RowCount();
 }
 
 int TrashListModel::columnCount(const QModelIndex& parent) const {
@@ -137,26 +123,24 @@ QVariant TrashListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
             case NameColumn:
-                return QString::fromUtf8(NameText(row));
+                return QString::fromUtf8(browser_.NameText(row));
             case OriginalFolderColumn:
-                return showsFolder_ ? QString()
-                                    : QString::fromUtf8(OriginalFolder(Item(row), kPathSeparator));
+                return QString::fromUtf8(browser_.OriginalFolderText(row));
             case DeletedColumn:
-                return QString::fromUtf8(DeletedText(row));
+                return QString::fromUtf8(browser_.DeletedText(row));
             case SizeColumn:
-                return QString::fromUtf8(SizeText(row));
+                return QString::fromUtf8(browser_.SizeText(row));
             case TypeColumn:
                 return TypeText(row);
-            case ModifiedColumn: {
-                const std::int64_t seconds =
-                    showsFolder_ ? Entry(row).modifiedSeconds : Item(row).modifiedSeconds;
-                return QString::fromUtf8(
-                    FormatDateText(ToMoment(QDateTime::fromSecsSinceEpoch(seconds)), format_));
-            }
+            case ModifiedColumn:
+                return QString::fromUtf8(FormatDateText(
+                    ToMoment(QDateTime::fromSecsSinceEpoch(browser_.ModifiedSeconds(row))),
+                    browser_.Format()));
         }
     } else if (role == Qt::DecorationRole && index.column() == NameColumn) {
         static const QFileIconProvider icons;
-        return icons.icon(IsFolder(row) ? QFileIconProvider::Folder : QFileIconProvider::File);
+        return icons.icon(browser_.IsFolder(row) ? QFileIconProvider::Folder
+                                                 : QFileIconProvider::File);
     } else if (role == Qt::TextAlignmentRole && index.column() == SizeColumn) {
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -204,7 +188,7 @@ void TrashListView::FitColumns() {
     const DateTextFormat& format = model_->Format();
     const Moment widestDate = local_days{year{2000} / December / 28} + hours{22} + minutes{58};
     std::uint64_t largest = 0;
-    for (const TrashItem& item : model_->Contents().items)
+    for (const TrashItem& item : model_->Browser().Contents().items)
         largest = std::max(largest, item.sizeBytes);
     QString sample[TrashListModel::ColumnCount];
     sample[TrashListModel::DeletedColumn] = QString::fromUtf8(FormatDateText(widestDate, format));
@@ -231,7 +215,6 @@ void TrashListView::changeEvent(QEvent* event) {
 }
 
 void TrashListView::ReloadList() {
-    folder_.reset();
     setAccessibleDescription({});
     model_->SetContents(ReadTrash(DefaultTrashRoots()), DeletedTextFormat());
     FitColumns();
@@ -242,12 +225,14 @@ int TrashListView::ItemCount() const { return model_->rowCount(); }
 
 std::string TrashListView::ItemName(int row) const {
     if (row < 0 || row >= ItemCount()) throw ListIndexError(row);
-    return model_->NameText(row);
+    return model_->Browser().NameText(row);
 }
 
-std::string TrashListView::ItemDeletedText(int row) const { return model_->DeletedText(row); }
+std::string TrashListView::ItemDeletedText(int row) const {
+    return model_->Browser().DeletedText(row);
+}
 
-std::string TrashListView::ItemSizeText(int row) const { return model_->SizeText(row); }
+std::string TrashListView::ItemSizeText(int row) const { return model_->Browser().SizeText(row); }
 
 void TrashListView::SelectRow(int row) {
     selectionModel()->select(model_->index(row, 0),
@@ -261,12 +246,12 @@ int TrashListView::SelectedRowIndex() const {
 
 std::string TrashListView::SelectedStorePath() const {
     const int row = SelectedRowIndex();
-    return row < 0 || folder_ ? std::string() : model_->Item(row).storePath;
+    return row < 0 || !ShowsTrashRoot() ? std::string() : model_->Browser().Item(row).storePath;
 }
 
 EntryStamp TrashListView::SelectedStamp() const {
     const int row = SelectedRowIndex();
-    return row < 0 || folder_ ? EntryStamp{} : model_->Item(row).stamp;
+    return row < 0 || !ShowsTrashRoot() ? EntryStamp{} : model_->Browser().Item(row).stamp;
 }
 
 void TrashListView::SelectAndShow(int row) {
@@ -277,98 +262,55 @@ void TrashListView::SelectAndShow(int row) {
 }
 
 void TrashListView::ShowTrashRoot() {
-    if (!folder_) return;
-    folder_.reset();
+    if (ShowsTrashRoot()) return;
     setAccessibleDescription({});
-    model_->ShowTrashRows();
+    model_->ShowRoot();
 }
 
-bool TrashListView::ShowFolder(FolderView view, const std::string& select) {
-    FolderListing listing = ListFolder(view.place);
-    if (listing.result != ListingResult::Listed) return false;
-    setAccessibleDescription(
-        QStringLiteral("回收站 › ") +
-        QString::fromUtf8(view.displayPath).replace('/', QStringLiteral(" › ")));
-    folder_ = std::move(view);
-    model_->SetFolder(std::move(listing.entries));
-    int row = 0;
-    for (int i = 0; i < ItemCount(); ++i) {
-        if (model_->Entry(i).name == select) row = i;
-    }
-    if (ItemCount() > 0) SelectAndShow(row);
-    return true;
-}
-
-FolderPlace TrashListView::PlaceOfRow(int row) const {
-    if (!folder_) {
-        const TrashItem& item = model_->Item(row);
-        return FolderPlace{.itemPath = item.storePath, .itemId = item.stamp.id, .steps = {}};
-    }
-    FolderPlace place = folder_->place;
-    place.steps.push_back({.name = model_->Entry(row).name, .id = model_->Entry(row).id});
-    return place;
-}
-
-std::string TrashListView::PathOfRow(int row) const {
-    const FolderPlace place = PlaceOfRow(row);
-    std::string path = place.itemPath;
-    for (const FolderStep& step : place.steps) path.append("/").append(step.name);
-    return path;
+void TrashListView::Shown(int row) {
+    QString description;
+    for (const std::string& name : model_->Browser().FolderNames())
+        description += QStringLiteral(" › ") + QString::fromUtf8(name);
+    setAccessibleDescription(description.isEmpty() ? QString()
+                                                   : QStringLiteral("回收站") + description);
+    if (row >= 0) SelectAndShow(row);
 }
 
 void TrashListView::OpenRow(int row) {
     if (row < 0 || row >= ItemCount()) return;
-    const std::string name = model_->NameText(row);
-    if (model_->IsFolder(row)) {
-        FolderView view;
-        if (folder_) {
-            view = *folder_;
-            view.displayPath += "/" + name;
-        } else {
-            view.originalPath = model_->Item(row).originalPath;
-            view.deletedText = model_->DeletedText(row);
-            view.displayPath = name;
-        }
-        view.place = PlaceOfRow(row);
-        if (!ShowFolder(std::move(view), {}))
+    const TrashBrowser& browser = model_->Browser();
+    const std::string name = browser.NameText(row);
+    if (browser.IsFolder(row)) {
+        if (const std::optional<int> shown = model_->Enter(row))
+            Shown(*shown);
+        else
             ShowWarning(this, QString::fromUtf8(FolderNotOpenedText(name)));
         return;
     }
-    if (!QDesktopServices::openUrl(LocalFileUrl(PathOfRow(row))))
+    if (!QDesktopServices::openUrl(LocalFileUrl(browser.PathOfRow(row))))
         ShowWarning(this, QString::fromUtf8(NoProgramText(name)));
 }
 
 void TrashListView::GoUp() {
-    if (!folder_) return;
-    if (folder_->place.steps.empty()) {
-        const std::string itemPath = folder_->place.itemPath;
-        ShowTrashRoot();
-        for (int i = 0; i < ItemCount(); ++i) {
-            if (model_->Item(i).storePath == itemPath) SelectAndShow(i);
-        }
-        return;
-    }
-    FolderView up = *folder_;
-    const std::string left = up.place.steps.back().name;
-    up.place.steps.pop_back();
-    up.displayPath.resize(up.displayPath.rfind('/'));
-    // A folder above that changed meanwhile leaves only the way back to the root.
-    if (!ShowFolder(std::move(up), left)) ShowTrashRoot();
+    if (const std::optional<int> row = model_->Up()) Shown(*row);
 }
 
 void TrashListView::RefreshView() {
-    if (!folder_) {
+    if (ShowsTrashRoot()) {
         ReloadList();
         return;
     }
     const int row = SelectedRowIndex();
-    const std::string selected = row >= 0 ? model_->NameText(row) : std::string();
-    if (!ShowFolder(*folder_, selected)) ReloadList();
+    const std::string selected = row >= 0 ? model_->Browser().NameText(row) : std::string();
+    if (const std::optional<int> shown = model_->RelistFolder(selected))
+        Shown(*shown);
+    else
+        ReloadList();
 }
 
 void TrashListView::RestoreRow(int row) {
-    if (folder_ || row < 0 || row >= ItemCount()) return;
-    const TrashItem item = model_->Item(row);  // a copy: the trash is read again below
+    if (!ShowsTrashRoot() || row < 0 || row >= ItemCount()) return;
+    const TrashItem item = model_->Browser().Item(row);  // a copy: the trash is read again below
     const RestoreOutcome outcome = RestoreItem(
         TrashDirs(),
         {.storePath = item.storePath, .listed = item.stamp, .originalPath = item.originalPath});
@@ -378,8 +320,8 @@ void TrashListView::RestoreRow(int row) {
 }
 
 void TrashListView::DeleteRow(int row) {
-    if (folder_ || row < 0 || row >= ItemCount()) return;
-    const TrashItem item = model_->Item(row);
+    if (!ShowsTrashRoot() || row < 0 || row >= ItemCount()) return;
+    const TrashItem item = model_->Browser().Item(row);
     const std::string_view name = DisplayName(item, kPathSeparator);
     QMessageBox question(QMessageBox::Question, ApplicationTitle(),
                          QString::fromUtf8(DeleteQuestion(name)),
@@ -409,26 +351,20 @@ void TrashListView::Tell(const CommandMessage& message) {
 ItemProperties TrashListView::PropertiesOf(int row) const {
     ItemProperties p;
     if (row < 0 || row >= ItemCount()) return p;
-    p.name = QString::fromUtf8(model_->NameText(row));
+    const TrashBrowser& browser = model_->Browser();
+    p.name = QString::fromUtf8(browser.NameText(row));
     p.type = model_->TypeText(row);
-    p.isFolder = model_->IsFolder(row);
-    if (!folder_) {
-        const TrashItem& item = model_->Item(row);
-        p.location = FromPath(OriginalFolder(item, kPathSeparator));
-        p.deleted = QString::fromUtf8(model_->DeletedText(row));
-        p.size = SizeWithBytes(item.sizeBytes);
-        return p;
-    }
-    // Inside a trashed folder: where the entry was before, and when it went with it.
-    if (!folder_->originalPath.empty()) {
-        std::string location = folder_->originalPath;
-        for (const FolderStep& step : folder_->place.steps) location.append("/").append(step.name);
-        p.location = FromPath(location);
-    }
-    p.deleted = QString::fromUtf8(folder_->deletedText);
-    const FolderEntry& entry = model_->Entry(row);
-    const std::optional<std::uint64_t> bytes =
-        entry.isDirectory ? FolderTreeSize(PlaceOfRow(row)) : std::optional(entry.sizeBytes);
+    p.isFolder = browser.IsFolder(row);
+    // Inside a trashed folder: where the entry was before, and when it went with its item.
+    p.location = FromPath(browser.LocationOfRow(row));
+    p.deleted = QString::fromUtf8(browser.DeletedTextOfRow(row));
+    std::optional<std::uint64_t> bytes;
+    if (ShowsTrashRoot())
+        bytes = browser.Item(row).sizeBytes;
+    else if (browser.IsFolder(row))
+        bytes = FolderTreeSize(browser.PlaceOfRow(row));
+    else
+        bytes = browser.Entry(row).sizeBytes;
     if (bytes) p.size = SizeWithBytes(*bytes);
     return p;
 }
@@ -454,7 +390,7 @@ void TrashListView::ShowContextMenu(const QPoint& globalPos) {
     QAction* restore = nullptr;
     QAction* remove = nullptr;
     // Inside a trashed folder there is nothing to restore or delete on its own.
-    if (!folder_) {
+    if (ShowsTrashRoot()) {
         restore = menu.addAction(Text(kRestoreCommand));
         restore->setStatusTip(Text(kRestoreCommandTip));
         remove = menu.addAction(Text(kDeleteCommand));

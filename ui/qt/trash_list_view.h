@@ -9,6 +9,7 @@
 
 #include "core/date_text.h"
 #include "core/list_commands.h"
+#include "core/trash_browser.h"
 #include "core/trash_rows.h"
 #include "platform/posix/folder_listing.h"
 #include "platform/posix/trash_reader.h"
@@ -17,8 +18,8 @@
 namespace varnelo {
 
 // The trash's rows with their column texts, or the entries of a folder inside one of
-// its items. Texts are derived on demand; they cannot change between two fillings, so
-// each read gives the same snapshot.
+// its items, as core's TrashBrowser has them; every change of what is on view reaches the
+// views as a reset.
 class TrashListModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -32,28 +33,20 @@ class TrashListModel : public QAbstractTableModel {
         ColumnCount
     };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit TrashListModel(QObject* parent = nullptr);
+
+    const TrashBrowser& Browser() const { return browser_; }
+    const DateTextFormat& Format() const { return browser_.Format(); }
 
     // Shows the trash's rows.
     void SetContents(TrashContents contents, DateTextFormat format);
-    const TrashContents& Contents() const { return contents_; }
-    // Row of the trash's rows, whichever is on view.
-    const TrashItem& Item(int row) const { return contents_.items[std::size_t(row)]; }
-    const DateTextFormat& Format() const { return format_; }
+    // TrashBrowser's moves, each giving the row to select.
+    std::optional<int> Enter(int row);
+    std::optional<int> Up();
+    std::optional<int> RelistFolder(const std::string& selected);
+    void ShowRoot();
 
-    // Shows a folder's entries in place of the trash's rows, which are kept.
-    void SetFolder(std::vector<FolderEntry> entries);
-    void ShowTrashRows();
-    bool ShowsFolder() const { return showsFolder_; }
-    // Only while a folder is on view.
-    const FolderEntry& Entry(int row) const { return entries_[std::size_t(row)]; }
-
-    // Of the rows on view.
-    std::string NameText(int row) const;
-    std::string DeletedText(int row) const;
-    std::string SizeText(int row) const;
     QString TypeText(int row) const;
-    bool IsFolder(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -61,10 +54,15 @@ class TrashListModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   private:
-    TrashContents contents_;
-    DateTextFormat format_;
-    std::vector<FolderEntry> entries_;
-    bool showsFolder_ = false;
+    template <class Move>
+    auto Reset(Move move) {
+        beginResetModel();
+        auto result = move();
+        endResetModel();
+        return result;
+    }
+
+    TrashBrowser browser_;
 };
 
 // The trash list of the main window: report view, whole-row single selection shown also
@@ -78,7 +76,9 @@ class TrashListView : public QTreeView, public TrashRows {
 
     // Reads the trash again and shows its rows; every filling ends with Filled().
     void ReloadList();
-    const std::vector<TrashDirRef>& TrashDirs() const { return model_->Contents().trashDirs; }
+    const std::vector<TrashDirRef>& TrashDirs() const {
+        return model_->Browser().Contents().trashDirs;
+    }
     TrashListModel* Model() const { return model_; }
 
     // The rows on view.
@@ -93,7 +93,7 @@ class TrashListView : public QTreeView, public TrashRows {
 
     int SelectedRowIndex() const;
 
-    bool ShowsTrashRoot() const { return !folder_; }
+    bool ShowsTrashRoot() const { return !model_->Browser().ShowsFolder(); }
     // Back to the trash's rows as they were last read; nothing is read again.
     void ShowTrashRoot();
     // A folder is shown in the list; anything else is opened by the desktop.
@@ -117,26 +117,16 @@ class TrashListView : public QTreeView, public TrashRows {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
-    // A folder inside a trash item, with what the item tells of its origin.
-    struct FolderView {
-        FolderPlace place;
-        std::string originalPath;  // the item's; empty when unknown
-        std::string deletedText;
-        std::string displayPath;  // "item/sub/sub"
-    };
-
     void FitColumns();
     // Shows what a command has to say, if anything.
     void Tell(const CommandMessage& message);
-    bool ShowFolder(FolderView view, const std::string& select);
-    FolderPlace PlaceOfRow(int row) const;
-    std::string PathOfRow(int row) const;
+    // After a move of the browser: where the list stands, and the row to select.
+    void Shown(int row);
     void ShowContextMenu(const QPoint& globalPos);
     QPoint KeyboardMenuPosition() const;
     void SelectAndShow(int row);
 
     TrashListModel* model_;
-    std::optional<FolderView> folder_;
 };
 
 }  // namespace varnelo

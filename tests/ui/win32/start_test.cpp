@@ -71,15 +71,16 @@ class ProgramTest : public testing::Test {
     std::vector<PROCESS_INFORMATION> started_;
 };
 
-TEST_F(ProgramTest, ShowsAPlainWindowAndAStartAfterItHandsOverToIt) {
+TEST_F(ProgramTest, ShowsItsWindowAndAStartAfterItHandsOverToIt) {
     const PROCESS_INFORMATION first = Start();
     const HWND window = MarkedWindowOf(first.dwProcessId);
     ASSERT_NE(window, nullptr);
     wchar_t caption[64] = {};
     GetWindowTextW(window, caption, 64);
     EXPECT_STREQ(caption, L"Varnelo");
+    // Marked once its windows exist, shown once the totals are counted.
+    for (int i = 0; i < 1000 && !IsWindowVisible(window); ++i) Sleep(10);
     EXPECT_TRUE(IsWindowVisible(window));
-    EXPECT_EQ(GetWindow(window, GW_CHILD), nullptr);  // nothing that pretends to work yet
 
     ShowWindow(window, SW_MINIMIZE);
     ASSERT_TRUE(IsIconic(window));

@@ -1,0 +1,555 @@
+#include <windows.h>
+// After windows.h, which they need.
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cwchar>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/win/recycle_bin.h"
+#include "platform/win/wide_text.h"
+#include "tests/platform/win/store_sandbox.h"
+#include "tests/support/recycle_records.h"
+#include "tests/ui/win32/remote_ui.h"
+
+namespace varnelo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+using test::Child;
+using test::Children;
+using test::Click;
+using test::ListRows;
+using test::MessageText;
+using test::OwnedWindow;
+using test::PressButton;
+using test::SelectedRow;
+using test::Snapshot;
+using test::StoreSandbox;
+using test::Text;
+using test::WaitFor;
+using test::WaitForOwned;
+
+// The find dialog's own controls.
+constexpr int kFindText = 0x480;
+constexpr int kFindUp = 0x420;
+
+// One deleted item of the test's store: deleted ageDays ago, its record giving sizeBytes.
+struct StoreItem {
+    const char16_t* name;
+    int ageDays;
+    std::uint64_t sizeBytes;
+    bool folder = false;
+    bool record = true;
+};
+
+// Sizes in KB as the list shows them: 1,465, 2, 5, 1, 1 and the record-less file's own 1.
+const std::vector<StoreItem> kStore = {
+    {.name = u"旧报告.docx", .ageDays = 400, .sizeBytes = 1'500'000},
+    {.name = u"notes.txt", .ageDays = 90, .sizeBytes = 2048},
+    {.name = u"照片", .ageDays = 45, .sizeBytes = 5000, .folder = true},
+    {.name = u"a.txt", .ageDays = 20, .sizeBytes = 10},
+    {.name = u"report-final.pdf", .ageDays = 2, .sizeBytes = 100},
+    {.name = u"broken.txt", .ageDays = 0, .sizeBytes = 700, .record = false},
+};
+
+std::uint64_t FileTimeNow() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return static_cast<std::uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+}
+
+std::wstring ProgramPath() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path = self;
+    path.erase(path.find_last_of(L'\\') + 1);
+    for (const char c : std::string(VARNELO_PROGRAM_FROM_TESTS)) path += c == '/' ? L'\\' : c;
+    wchar_t full[MAX_PATH];
+    GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    return full;
+}
+
+struct MarkSearch {
+    DWORD process;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindMainWindow(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<MarkSearch*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != search.process || GetPropW(window, L"VarneloMainWindow") == nullptr) return TRUE;
+    search.found = window;
+    return FALSE;
+}
+
+SYSTEMTIME LocalDaysAgo(int days) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const year_month_day date{local_days{year{now.wYear} / month{now.wMonth} / day{now.wDay}} -
+                              std::chrono::days{days}};
+    SYSTEMTIME result{};
+    result.wYear = static_cast<WORD>(static_cast<int>(date.year()));
+    result.wMonth = static_cast<WORD>(static_cast<unsigned>(date.month()));
+    result.wDay = static_cast<WORD>(static_cast<unsigned>(date.day()));
+    return result;
+}
+
+bool IsChecked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+// Each test starts the program on a store of its own and closes it at the end: it must then
+// end with exit code 0.
+class ProgramTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string sid = DefaultRecycleRoots().userSid;
+        ASSERT_TRUE(sid.starts_with("S-1-5-")) << sid;
+        volume_ = sandbox_.root() / "C";
+        store_ = volume_ / "$Recycle.Bin" / Widen(sid);
+        // Where the items were deleted from: inside the sandbox, so that a restore stays there.
+        documents_ = volume_ / "Users" / "me" / "Documents";
+        fs::create_directories(documents_);
+        const std::uint64_t now = FileTimeNow();
+        for (std::size_t i = 0; i < kStore.size(); ++i) {
+            const StoreItem& item = kStore[i];
+            const std::wstring name(item.name,
+                                    item.name + std::char_traits<char16_t>::length(item.name));
+            const std::wstring id = L"VT" + std::to_wstring(i);
+            const std::size_t dot = name.rfind(L'.');
+            const std::wstring extension = dot == std::wstring::npos ? L"" : name.substr(dot);
+            const fs::path entry = store_ / (L"$R" + id + extension);
+            if (item.folder) {
+                StoreSandbox::WriteFile(entry / "sub" / "x.bin", std::string(3000, 'x'));
+            } else {
+                StoreSandbox::WriteFile(entry, std::string(item.record ? 16 : item.sizeBytes, 'y'));
+            }
+            if (!item.record) continue;
+            const std::uint64_t deleted =
+                now - static_cast<std::uint64_t>(item.ageDays) * 864'000'000'000ULL;
+            const std::wstring original = (documents_ / name).wstring();
+            StoreSandbox::WriteFile(
+                store_ / (L"$I" + id + extension),
+                test::RecordVersion2(item.sizeBytes, deleted,
+                                     std::u16string(original.begin(), original.end())));
+        }
+        sandbox_.UseVolumes({volume_});
+        Start();
+    }
+
+    void TearDown() override {
+        if (process_.hProcess == nullptr) return;
+        if (main_ != nullptr) PostMessageW(main_, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process_.hProcess, 20000) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "the program did not end when its window was closed";
+            TerminateProcess(process_.hProcess, 1);
+            WaitForSingleObject(process_.hProcess, 5000);
+        }
+        DWORD code = 1;
+        GetExitCodeProcess(process_.hProcess, &code);
+        EXPECT_EQ(code, 0u);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+
+    void Start() {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        const std::wstring program = ProgramPath();
+        ASSERT_TRUE(CreateProcessW(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &process_))
+            << "cannot start the program, error " << GetLastError();
+        MarkSearch search{process_.dwProcessId};
+        ASSERT_TRUE(WaitFor([&] {
+            EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr && IsWindowVisible(search.found);
+        })) << "no main window";
+        main_ = search.found;
+        list_ = Child(main_, WC_LISTVIEWW);
+        ASSERT_NE(list_, nullptr);
+        const std::vector<HWND> panelLabels =
+            Children(Child(main_, L"VarneloInfoPanel"), L"Static");
+        ASSERT_EQ(panelLabels.size(), 5u);
+        lblTotal_ = panelLabels[2];
+        lblTotalSpace_ = panelLabels[4];
+    }
+
+    HWND Button(const wchar_t* text) const {
+        const HWND button = Child(main_, L"Button", text);
+        EXPECT_NE(button, nullptr) << Narrow(text);
+        return button;
+    }
+
+    std::vector<std::vector<std::wstring>> Rows() const {
+        return ListRows(process_.hProcess, list_, 6);
+    }
+
+    // The message box the program shows now: its text, after which it is closed.
+    // The find dialog, of the same class, is not one.
+    std::wstring AnswerMessage(const std::wstring& snapshot = {}, HWND findDialog = nullptr) {
+        const HWND box = WaitForOwned(main_, L"#32770", findDialog);
+        if (box == nullptr) return L"(no message box)";
+        const std::wstring text = MessageText(box);
+        if (!snapshot.empty()) Snapshot(box, snapshot);
+        PressButton(box, IDOK);
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
+        return text;
+    }
+
+    void ChooseDays(const wchar_t* days) {
+        SendMessageW(Button(L"按天数：清除"), BM_CLICK, 0, 0);
+        SendMessageW(Child(main_, WC_COMBOBOXW), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(days));
+    }
+
+    void ChooseDate(const SYSTEMTIME& date) {
+        SendMessageW(Button(L"按日期：清除"), BM_CLICK, 0, 0);
+        test::SetPickerValue(process_.hProcess, Child(main_, DATETIMEPICK_CLASSW), date);
+    }
+
+    // Selects a row as a click would; the state travels to the other process.
+    void SelectListRow(int row) const {
+        test::RemoteMemory remote(process_.hProcess, sizeof(LVITEMW));
+        LVITEMW state{};
+        state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        remote.Write(&state, sizeof state);
+        SendMessageW(list_, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(remote.address()));
+    }
+
+    int RowNamed(const std::wstring& name) const {
+        const auto rows = Rows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i][0] == name) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    // Opens the list's context menu from the keyboard and picks a command by its key.
+    void ChooseFromMenu(wchar_t key) const {
+        PostMessageW(list_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list_), MAKELPARAM(-1, -1));
+        HWND menu = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            return (menu = test::ProcessWindow(process_.dwProcessId, L"#32768")) != nullptr;
+        }));
+        PostMessageW(menu, WM_CHAR, key, 0);
+    }
+
+    bool Exists(const fs::path& path) const {
+        return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    StoreSandbox sandbox_;
+    fs::path volume_;
+    fs::path store_;
+    fs::path documents_;
+    PROCESS_INFORMATION process_{};
+    HWND main_ = nullptr;
+    HWND list_ = nullptr;
+    HWND lblTotal_ = nullptr;
+    HWND lblTotalSpace_ = nullptr;
+};
+
+TEST_F(ProgramTest, StartsWithTheStoreListedCountedAndTheLayoutsDefaults) {
+    EXPECT_EQ(Text(main_), L"Varnelo");
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), kStore.size());
+    // Folders first, then by name.
+    EXPECT_EQ(rows[0][0], L"照片");
+    EXPECT_EQ(rows[0][1], documents_.wstring());
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[2].empty(), row[0] == L"$RVT5.txt") << Narrow(row[0]);
+        if (row[0] == L"旧报告.docx") {
+            EXPECT_EQ(row[3], L"1,465 KB");
+        }
+    }
+    // The totals were counted before the window showed: every row selected in turn.
+    EXPECT_EQ(Text(lblTotal_), L"6个");
+    EXPECT_EQ(Text(lblTotalSpace_), L"1,475KB");
+    EXPECT_EQ(SelectedRow(list_), static_cast<int>(rows.size()) - 1);
+
+    EXPECT_TRUE(IsChecked(Button(L"按日期：清除")));
+    EXPECT_FALSE(IsChecked(Button(L"按天数：清除")));
+    const HWND days = Child(main_, WC_COMBOBOXW);
+    EXPECT_EQ(Text(days), L"60");
+    Snapshot(main_, L"main-window");
+    // What is typed is the days text, never a new choice.
+    SendMessageW(days, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"7"));
+    PostMessageW(Child(days, WC_EDITW), WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageW(Child(days, WC_EDITW), WM_KEYUP, VK_RETURN, 0);
+    EXPECT_TRUE(WaitFor([&] { return Text(days) == L"7"; }));
+    EXPECT_EQ(SendMessageW(days, CB_GETCOUNT, 0, 0), 5);
+    // Drawn for the monitor's DPI, not scaled up by the system.
+    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(main_)),
+              DPI_AWARENESS_PER_MONITOR_AWARE);
+    const SYSTEMTIME picked =
+        test::PickerValue(process_.hProcess, Child(main_, DATETIMEPICK_CLASSW));
+    const SYSTEMTIME expected = LocalDaysAgo(60);
+    EXPECT_EQ(
+        std::tie(picked.wYear, picked.wMonth, picked.wDay, picked.wHour, picked.wMinute),
+        std::tie(expected.wYear, expected.wMonth, expected.wDay, expected.wHour, expected.wMinute));
+}
+
+TEST_F(ProgramTest, TabReachesEveryControlInTheLayoutsOrder) {
+    const std::vector<std::wstring> expected = {
+        L"Button:分析",         L"Button:清除", L"Button:按日期：清除", L"SysDateTimePick32:",
+        L"Button:按天数：清除", L"ComboBox:60", L"Button:搜索",         L"SysLink:",
+        L"SysListView32:"};
+    std::vector<std::wstring> order;
+    HWND control = Button(L"分析");
+    for (std::size_t i = 0; i < expected.size() && control != nullptr; ++i) {
+        const std::wstring className = test::ClassOf(control);
+        const bool captioned = className == L"Button" || className == L"ComboBox";
+        order.push_back(className + L":" + (captioned ? Text(control) : L""));
+        control = GetNextDlgTabItem(main_, control, FALSE);
+    }
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(control, Button(L"分析")) << "Tab goes round";
+}
+
+TEST_F(ProgramTest, AnalyseReportsTheOldItemsByDaysAndByDate) {
+    const SYSTEMTIME hundredDaysAgo = LocalDaysAgo(100);
+    wchar_t dateText[32];
+    std::swprintf(dateText, 32, L"%d/%d/%d", hundredDaysAgo.wYear, hundredDaysAgo.wMonth,
+                  hundredDaysAgo.wDay);
+    // The item without a record has no date to tell its age by.
+    const std::wstring skipped = L"\r\n跳过无法识别的项目：1项";
+    struct Case {
+        const wchar_t* days;  // null: by date, a hundred days ago
+        std::wstring report;
+        std::wstring oldLegend;
+        std::wstring restLegend;
+    };
+    const Case cases[] = {
+        {L"30", L"回收站中有 30 天前删除文件或文件夹：3项\r\n合计占用空间：1,472KB",
+         L"1,472KB  指定时间前删除文件占用空间", L"3KB  其它时间删除文件占用空间"},
+        {L" 60", L"回收站中有  60 天前删除文件或文件夹：2项\r\n合计占用空间：1,467KB",
+         L"1,467KB  指定时间前删除文件占用空间", L"8KB  其它时间删除文件占用空间"},
+        {L"1000", L"回收站中有 1000 天前删除文件或文件夹：0项\r\n合计占用空间：0KB",
+         L"0KB  指定时间前删除文件占用空间", L"1,475KB  其它时间删除文件占用空间"},
+        {nullptr,
+         std::wstring(L"回收站中有 ") + dateText +
+             L" 前删除文件或文件夹：1项\r\n合计占用空间：1,465KB",
+         L"1,465KB  指定时间前删除文件占用空间", L"10KB  其它时间删除文件占用空间"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.days == nullptr ? "by date" : Narrow(c.days));
+        if (c.days != nullptr)
+            ChooseDays(c.days);
+        else
+            ChooseDate(hundredDaysAgo);
+        Click(Button(L"分析"));
+        const HWND dialog = WaitForOwned(main_, L"VarneloAnalyze");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Text(dialog), L"Varnelo - 分析");
+        EXPECT_EQ(Text(Child(dialog, L"Static")), c.report + skipped);
+        const std::wstring chart = Text(Child(dialog, L"VarneloPieChart"));
+        EXPECT_NE(chart.find(c.oldLegend), std::wstring::npos) << Narrow(chart);
+        EXPECT_NE(chart.find(c.restLegend), std::wstring::npos) << Narrow(chart);
+        if (c.days != nullptr && std::wstring(c.days) == L"30") Snapshot(dialog, L"analysis");
+        PressButton(dialog, IDOK);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }));
+    }
+}
+
+TEST_F(ProgramTest, AFailureIsShownWithItsFullStopAndChangesNothing) {
+    const int selected = SelectedRow(list_);
+    ChooseDays(L"abc");
+    Click(Button(L"分析"));
+    EXPECT_EQ(AnswerMessage(L"error"), L"'abc' is not a valid integer value.");
+    EXPECT_EQ(SelectedRow(list_), selected);
+    EXPECT_EQ(OwnedWindow(main_, L"VarneloAnalyze"), nullptr);
+}
+
+TEST_F(ProgramTest, SearchWalksDownAndUpAndSaysWhenItEnds) {
+    const auto rows = Rows();
+    std::vector<int> hits;
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        if (rows[std::size_t(i)][0].find(L".txt") != std::wstring::npos) hits.push_back(i);
+    }
+    ASSERT_EQ(hits.size(), 3u);
+
+    Click(Button(L"搜索"));
+    const HWND find = WaitForOwned(main_, L"#32770");
+    ASSERT_NE(find, nullptr);
+    SendMessageW(GetDlgItem(find, kFindText), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L".txt"));
+    for (const int hit : hits) {
+        PressButton(find, IDOK);
+        EXPECT_TRUE(WaitFor([&] { return SelectedRow(list_) == hit; })) << hit;
+    }
+    Snapshot(find, L"find-dialog");
+    PressButton(find, IDOK);
+    EXPECT_EQ(AnswerMessage(L"message-box", find), L"搜索结束！");
+    // The end of the walk leaves the position: the same walk, the same message.
+    PressButton(find, IDOK);
+    EXPECT_EQ(AnswerMessage({}, find), L"搜索结束！");
+
+    SendMessageW(GetDlgItem(find, kFindUp), BM_CLICK, 0, 0);
+    PressButton(find, IDOK);
+    EXPECT_TRUE(WaitFor([&] { return SelectedRow(list_) == hits.back(); }));
+    PressButton(find, IDOK);
+    EXPECT_TRUE(WaitFor([&] { return SelectedRow(list_) == hits[1]; }));
+    PressButton(find, IDCANCEL);
+}
+
+TEST_F(ProgramTest, AboutShowsTheVersionAndTheSupportLinkAndCloses) {
+    for (int showing = 0; showing < 2; ++showing) {
+        const HWND link = Child(main_, L"SysLink");
+        PostMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+        PostMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+        const HWND about = WaitForOwned(main_, L"VarneloAbout");
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(Text(about), L"Varnelo");
+        EXPECT_NE(Child(about, L"Static", L"Varnelo1.2"), nullptr);
+        EXPECT_NE(Child(about, L"Static", L"技术支持："), nullptr);
+        EXPECT_NE(Text(Child(about, L"SysLink")).find(Widen(VARNELO_SUPPORT_URL)),
+                  std::wstring::npos);
+        if (showing == 0) Snapshot(about, L"about");
+        PressButton(about, IDOK);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(about); }));
+        EXPECT_TRUE(IsWindowEnabled(main_));
+    }
+}
+
+TEST_F(ProgramTest, PropertiesShowTheSelectedRow) {
+    const auto rows = Rows();
+    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+    // Row 0 is the folder; LVM_SETITEMSTATE needs the state in the other process.
+    test::RemoteMemory remote(process_.hProcess, sizeof(LVITEMW));
+    LVITEMW state{};
+    state.stateMask = LVIS_SELECTED;
+    state.state = LVIS_SELECTED;
+    remote.Write(&state, sizeof state);
+    SendMessageW(list_, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(remote.address()));
+    PostMessageW(list_, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+    const HWND properties = WaitForOwned(main_, L"VarneloProperties");
+    ASSERT_NE(properties, nullptr);
+    EXPECT_EQ(Text(properties), L"Varnelo - " + rows[0][0] + L" 属性");
+    std::vector<std::wstring> values;
+    for (const HWND field : Children(properties, L"Edit")) values.push_back(Text(field));
+    EXPECT_EQ(values, (std::vector<std::wstring>{rows[0][0], rows[0][1], rows[0][2],
+                                                 L"5 KB（5,000 字节）", rows[0][4]}));
+    Snapshot(properties, L"properties");
+    PressButton(properties, IDOK);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(properties); }));
+}
+
+TEST_F(ProgramTest, ClearRemovesOnlyTheOldItemsByDaysThenByDate) {
+    // The program deletes: it must see no store but the one inside this test's tree.
+    wchar_t roots[MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"VARNELO_VOLUME_ROOTS", roots, MAX_PATH);
+    ASSERT_EQ(fs::path(roots), volume_);
+    ASSERT_EQ(volume_.parent_path(), sandbox_.root());
+
+    struct Case {
+        const wchar_t* days;  // null: by date, thirty days ago
+        std::vector<std::wstring> messages;
+        std::vector<std::wstring> removed;  // ids of the pairs gone afterwards
+        std::wstring count;
+        std::wstring size;
+    };
+    const std::wstring skipped = L"跳过无法识别的项目：1项";
+    const Case cases[] = {
+        {L"60",
+         {L"删除文件或文件夹：2项", L"释放空间：1467KB", skipped},
+         {L"VT0", L"VT1"},
+         L"4个",
+         L"8KB"},
+        {nullptr, {L"删除文件或文件夹：1项", L"释放空间：5KB", skipped}, {L"VT2"}, L"3个", L"3KB"},
+    };
+    std::vector<std::wstring> removed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.days == nullptr ? "by date" : Narrow(c.days));
+        if (c.days != nullptr)
+            ChooseDays(c.days);
+        else
+            ChooseDate(LocalDaysAgo(30));
+        Click(Button(L"清除"));
+        for (const std::wstring& message : c.messages) EXPECT_EQ(AnswerMessage(), message);
+        // Read again and counted again once the reports are closed.
+        EXPECT_TRUE(WaitFor([&] { return Text(lblTotal_) == c.count; })) << Narrow(Text(lblTotal_));
+        EXPECT_EQ(Text(lblTotalSpace_), c.size);
+        EXPECT_EQ(Rows().size(), std::stoul(c.count));
+        removed.insert(removed.end(), c.removed.begin(), c.removed.end());
+        for (std::size_t i = 0; i < kStore.size(); ++i) {
+            const std::wstring id = L"VT" + std::to_wstring(i);
+            const bool gone = std::find(removed.begin(), removed.end(), id) != removed.end();
+            bool entry = false;
+            bool record = false;
+            for (const auto& file : fs::directory_iterator(store_)) {
+                const std::wstring name = file.path().filename().wstring();
+                entry = entry || name.starts_with(L"$R" + id);
+                record = record || name.starts_with(L"$I" + id);
+            }
+            EXPECT_EQ(entry, !gone) << Narrow(id);
+            EXPECT_EQ(record, !gone && kStore[i].record) << Narrow(id);
+        }
+    }
+}
+
+TEST_F(ProgramTest, EnterOpensATrashedFolderAndBackspaceLeavesIt) {
+    SelectListRow(RowNamed(L"照片"));
+    PostMessageW(list_, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1 && Rows()[0][0] == L"sub"; }));
+    EXPECT_EQ(Text(list_), L"回收站 › 照片");
+    SelectListRow(0);
+    PostMessageW(list_, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1 && Rows()[0][0] == L"x.bin"; }));
+    EXPECT_EQ(Rows()[0][3], L"3 KB");
+    PostMessageW(list_, WM_KEYDOWN, VK_BACK, 0);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1 && Rows()[0][0] == L"sub"; }));
+    PostMessageW(list_, WM_KEYDOWN, VK_BACK, 0);
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == kStore.size(); }));
+    // Back where it came from: on the folder it left.
+    EXPECT_EQ(SelectedRow(list_), RowNamed(L"照片"));
+    EXPECT_EQ(Text(list_), L"回收站");
+}
+
+TEST_F(ProgramTest, TheListsMenuRestoresAnItemAndDeletesOneAfterAsking) {
+    SelectListRow(RowNamed(L"a.txt"));
+    ChooseFromMenu(L'e');
+    ASSERT_TRUE(WaitFor([&] { return RowNamed(L"a.txt") < 0; }));
+    EXPECT_TRUE(Exists(documents_ / "a.txt"));
+    EXPECT_FALSE(Exists(store_ / "$RVT3.txt"));
+    EXPECT_FALSE(Exists(store_ / "$IVT3.txt"));
+    EXPECT_EQ(Text(lblTotal_), L"5个");
+
+    SelectListRow(RowNamed(L"report-final.pdf"));
+    ChooseFromMenu(L'd');
+    const HWND question = WaitForOwned(main_, L"#32770");
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(MessageText(question).starts_with(L"确实要永久删除“report-final.pdf”吗？"))
+        << Narrow(MessageText(question));
+    PressButton(question, IDYES);
+    ASSERT_TRUE(WaitFor([&] { return RowNamed(L"report-final.pdf") < 0; }));
+    EXPECT_FALSE(Exists(store_ / "$RVT4.pdf"));
+    EXPECT_FALSE(Exists(store_ / "$IVT4.pdf"));
+    EXPECT_EQ(Rows().size(), 4u);
+}
+
+TEST_F(ProgramTest, ASecondStartHandsOverToTheFirst) {
+    ShowWindow(main_, SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return IsIconic(main_); }));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION second{};
+    const std::wstring program = ProgramPath();
+    ASSERT_TRUE(CreateProcessW(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &second));
+    EXPECT_EQ(WaitForSingleObject(second.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(second.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(second.hThread);
+    CloseHandle(second.hProcess);
+    EXPECT_TRUE(WaitFor([&] { return !IsIconic(main_) && GetForegroundWindow() == main_; }));
+}
+
+}  // namespace
+}  // namespace varnelo
