@@ -120,7 +120,7 @@ void DropSizeCacheLines(FileSystem& fs, const TrashLayout& layout, DirHandle tra
         (void)fs.ReplaceSmallFile(trashDir, cache, rest, temporaries.get());
     }
     // Fails, as it should, while a running session's folder is in it.
-    (void)fs.RemoveDirectory(trashDir, claimFolder);
+    (void)fs.RemoveEmptyDirectory(trashDir, claimFolder);
 }
 
 ClearSession::ClearSession(FileSystem& fs, const TrashLayout& layout,
@@ -142,17 +142,17 @@ void ClearSession::Close(Store& store) {
         store.runEntries = {};
         store.runRecords = {};
         if (!layout_.entryFolder.empty())
-            (void)fs_.RemoveDirectory(store.run->get(), std::string(layout_.entryFolder));
+            (void)fs_.RemoveEmptyDirectory(store.run->get(), std::string(layout_.entryFolder));
         if (!layout_.recordFolder.empty())
-            (void)fs_.RemoveDirectory(store.run->get(), std::string(layout_.recordFolder));
+            (void)fs_.RemoveEmptyDirectory(store.run->get(), std::string(layout_.recordFolder));
         // Removed while still locked, so that no other session takes it meanwhile.
-        (void)fs_.RemoveDirectory(store.claimRoot->get(), store.runName);
+        (void)fs_.RemoveEmptyDirectory(store.claimRoot->get(), store.runName);
         store.run.reset();
     }
     if (store.claimRoot) {
         store.claimRoot.reset();
         // Fails, as it should, while another session's folder is in it.
-        (void)fs_.RemoveDirectory(store.trash.get(), std::string(layout_.claimFolder));
+        (void)fs_.RemoveEmptyDirectory(store.trash.get(), std::string(layout_.claimFolder));
     }
     if (!store.gone.empty()) DropSizeCacheLines(fs_, layout_, store.trash.get(), store.gone);
 }
@@ -244,13 +244,13 @@ void ClearSession::Recover(Store& s) {
         entries = {};
         records = {};
         if (!layout_.entryFolder.empty())
-            (void)fs_.RemoveDirectory(run.get(), std::string(layout_.entryFolder));
+            (void)fs_.RemoveEmptyDirectory(run.get(), std::string(layout_.entryFolder));
         if (!layout_.recordFolder.empty())
-            (void)fs_.RemoveDirectory(run.get(), std::string(layout_.recordFolder));
-        (void)fs_.RemoveDirectory(root.get(), runName);
+            (void)fs_.RemoveEmptyDirectory(run.get(), std::string(layout_.recordFolder));
+        (void)fs_.RemoveEmptyDirectory(root.get(), runName);
     }
     // Fails, as it should, while a running session's folder is in it.
-    (void)fs_.RemoveDirectory(s.trash.get(), std::string(layout_.claimFolder));
+    (void)fs_.RemoveEmptyDirectory(s.trash.get(), std::string(layout_.claimFolder));
 }
 
 // An interrupted session's entries go back: they were not, or not completely, removed.

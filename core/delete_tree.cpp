@@ -129,13 +129,13 @@ TreeResult DeleteTree(FileSystem& fs, DirHandle parent, const std::string& name,
             break;
         }
         current = std::move(above);
-        if (done.leftover || !Removable(fs.RemoveDirectory(current->get(), done.name)))
+        if (done.leftover || !Removable(fs.RemoveEmptyDirectory(current->get(), done.name)))
             levels.back().leftover = true;
     }
     current.reset();
 
     if (lost || levels.front().leftover) return TreeResult::NotRemoved;
-    if (!fs.RemoveDirectory(parent, name).ok()) return TreeResult::NotRemoved;
+    if (!fs.RemoveEmptyDirectory(parent, name).ok()) return TreeResult::NotRemoved;
     // Whatever stands at the name now is someone else's.
     FsResult<EntryStatus> after = fs.StatEntry(parent, name);
     return after.code() == FsCode::NotFound ? TreeResult::Removed : TreeResult::NotRemoved;

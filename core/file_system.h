@@ -98,7 +98,7 @@ class FileSystem {
     // Removes a non-directory entry; a link is removed as a link.
     virtual FsStatus RemoveFile(DirHandle dir, const std::string& name) = 0;
     // Removes an empty directory.
-    virtual FsStatus RemoveDirectory(DirHandle dir, const std::string& name) = 0;
+    virtual FsStatus RemoveEmptyDirectory(DirHandle dir, const std::string& name) = 0;
 
     // Reads a regular file, not through a link; TooLarge beyond limit bytes.
     virtual FsResult<std::string> ReadSmallFile(DirHandle dir, const std::string& name,

@@ -13,7 +13,7 @@ packages=(
   trash-cli libglib2.0-bin gvfs gvfs-daemons dbus-daemon
   clang libclang-rt-14-dev clang-format
   xvfb xauth locales
-  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
+  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis zip
 )
 
 missing=()

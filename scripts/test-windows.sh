@@ -57,6 +57,29 @@ start=$SECONDS
 bash scripts/wine-window-stage.sh "$build" "$work/windows" wqy 96
 echo "the program's windows were tested under Wine in $((SECONDS - start)) s"
 
+# What Windows users get: the installer puts the program, a Start-menu shortcut and an
+# uninstall entry in place for this user, and its uninstaller takes them all away again.
+start=$SECONDS
+bash scripts/package-windows.sh "$build" >/dev/null
+setup=$(echo "$build"/varnelo-*-setup.exe)
+wine "$setup" /S </dev/null
+local_app_data=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' </dev/null | tr -d '\r')")
+programs=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' </dev/null | tr -d '\r')")
+installed=$local_app_data/Programs/Varnelo
+shortcut="$programs/Microsoft/Windows/Start Menu/Programs/Varnelo.lnk"
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnelo'
+cmp "$build/ui/win32/varnelo.exe" "$installed/varnelo.exe"
+[[ -f $installed/uninstall.exe && -f $shortcut ]] || { echo "installer: files missing" >&2; exit 1; }
+wine reg query "$key" /v DisplayVersion </dev/null | grep -q 1.2 || { echo "installer: no uninstall entry" >&2; exit 1; }
+wine "$installed/uninstall.exe" /S </dev/null
+# The uninstaller goes on from a copy of itself and returns at once.
+for _ in $(seq 100); do [[ -e $installed || -e $shortcut ]] || break; sleep 0.2; done
+if [[ -e $installed || -e $shortcut ]] || wine reg query "$key" </dev/null >/dev/null 2>&1; then
+    echo "uninstaller: something stayed" >&2
+    exit 1
+fi
+echo "installer and uninstaller checked under Wine in $((SECONDS - start)) s"
+
 if [[ -n $shots ]]; then
     for variant in "wqy 96" "noto 96" "wqy 144"; do
         read -r font dpi <<<"$variant"

@@ -8,8 +8,7 @@
 // Clearing destroys the store: scripts/bench-windows.sh makes it anew on the host for each
 // (under Wine, making a file in a folder of n files takes time in proportion to n).
 
-// First: it undoes windows.h's RemoveDirectory before core's file system is declared.
-#include "platform/win/windows_file_system.h"
+#include <windows.h>
 // After windows.h, which it needs.
 #include <psapi.h>
 
@@ -28,6 +27,7 @@
 #include "platform/win/recycle_bin.h"
 #include "platform/win/recycle_bin_layout.h"
 #include "platform/win/wide_text.h"
+#include "platform/win/windows_file_system.h"
 
 namespace varnelo::bench {
 

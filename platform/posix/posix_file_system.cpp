@@ -165,7 +165,7 @@ FsStatus PosixFileSystem::RemoveFile(DirHandle dir, const std::string& name) {
     return StatusOf(unlinkat(Fd(dir), name.c_str(), 0));
 }
 
-FsStatus PosixFileSystem::RemoveDirectory(DirHandle dir, const std::string& name) {
+FsStatus PosixFileSystem::RemoveEmptyDirectory(DirHandle dir, const std::string& name) {
     if (!PlainName(name)) return {FsCode::Failed};
     return StatusOf(unlinkat(Fd(dir), name.c_str(), AT_REMOVEDIR));
 }

@@ -21,7 +21,7 @@ class PosixFileSystem final : public FileSystem {
     FsStatus SetMode(DirHandle dir, std::uint32_t mode) override;
 
     FsStatus RemoveFile(DirHandle dir, const std::string& name) override;
-    FsStatus RemoveDirectory(DirHandle dir, const std::string& name) override;
+    FsStatus RemoveEmptyDirectory(DirHandle dir, const std::string& name) override;
 
     FsResult<std::string> ReadSmallFile(DirHandle dir, const std::string& name,
                                         std::size_t limit) override;

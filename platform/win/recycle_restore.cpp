@@ -117,7 +117,7 @@ RestoreOutcome RestoreItem(const std::vector<TrashDirRef>& trashDirs, const Rest
             const std::string& folder = original->names[existing + chain.size() - 2];
             chain.pop_back();
             madeHere.pop_back();
-            if (made) (void)fs.RemoveDirectory(chain.back().get(), folder);
+            if (made) (void)fs.RemoveEmptyDirectory(chain.back().get(), folder);
         }
         return outcome;
     };

@@ -323,7 +323,7 @@ FsStatus WindowsFileSystem::RemoveFile(DirHandle dir, const std::string& name) {
     return Dispose(entry.get(), basic.FileAttributes);
 }
 
-FsStatus WindowsFileSystem::RemoveDirectory(DirHandle dir, const std::string& name) {
+FsStatus WindowsFileSystem::RemoveEmptyDirectory(DirHandle dir, const std::string& name) {
     const std::wstring wide = WideName(name);
     if (wide.empty()) return {Failure(ERROR_INVALID_NAME)};
     UniqueHandle entry;

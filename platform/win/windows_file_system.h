@@ -6,10 +6,6 @@
 
 #include "platform/win/unique_handle.h"
 
-// Here RemoveDirectory is FileSystem's, not windows.h's name for RemoveDirectoryW (called by
-// its W name where it is wanted). Undone before core's header, in case windows.h came first.
-#undef RemoveDirectory
-
 #include "core/file_system.h"
 
 namespace varnelo {
@@ -41,7 +37,7 @@ class WindowsFileSystem final : public FileSystem {
     FsStatus SetMode(DirHandle dir, std::uint32_t mode) override;
 
     FsStatus RemoveFile(DirHandle dir, const std::string& name) override;
-    FsStatus RemoveDirectory(DirHandle dir, const std::string& name) override;
+    FsStatus RemoveEmptyDirectory(DirHandle dir, const std::string& name) override;
 
     FsResult<std::string> ReadSmallFile(DirHandle dir, const std::string& name,
                                         std::size_t limit) override;

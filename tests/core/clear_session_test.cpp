@@ -193,7 +193,7 @@ TEST_F(ClearSessionTest, ClaimsTheItemBeforeWalkingItAndDropsTheRecordLast) {
         if (call.call == FsCall::MoveEntry && call.path == InfoPath()) recordClaim = i;
         if (call.call == FsCall::MoveEntry && call.path == ItemPath()) entryClaim = i;
         const bool removal =
-            call.call == FsCall::RemoveFile || call.call == FsCall::RemoveDirectory;
+            call.call == FsCall::RemoveFile || call.call == FsCall::RemoveEmptyDirectory;
         if (removal && InClaims(call.path) && call.path.ends_with(".trashinfo")) {
             recordRemoval = i;
         } else if (removal && InClaims(call.path) &&
@@ -582,7 +582,7 @@ TEST_F(ClearSessionTest, ARestoreDuringTheClearNeverLosesWhatItRestores) {
     const Case cases[] = {
         {"before the record is claimed", FsCall::MoveEntry, false},
         {"while the walk runs", FsCall::RemoveFile, true},
-        {"before the folders go", FsCall::RemoveDirectory, true},
+        {"before the folders go", FsCall::RemoveEmptyDirectory, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

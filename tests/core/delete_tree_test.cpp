@@ -71,7 +71,7 @@ TEST_F(DeleteTreeTest, RemovesNestedFoldersDepthFirst) {
     // A folder goes only once nothing below it is left, the item's own folder last.
     std::vector<std::string> removed;
     for (const test::CallRecord& call : fs.Calls())
-        if ((call.call == FsCall::RemoveFile || call.call == FsCall::RemoveDirectory) &&
+        if ((call.call == FsCall::RemoveFile || call.call == FsCall::RemoveEmptyDirectory) &&
             call.result == FsCode::Ok)
             removed.push_back(call.path);
     ASSERT_EQ(removed.size(), 11u);

@@ -48,9 +48,9 @@ class HookedFileSystem final : public FileSystem {
         if (const FsCode code = Before("RemoveFile"); code != FsCode::Ok) return {code};
         return real_.RemoveFile(dir, name);
     }
-    FsStatus RemoveDirectory(DirHandle dir, const std::string& name) override {
-        if (const FsCode code = Before("RemoveDirectory"); code != FsCode::Ok) return {code};
-        return real_.RemoveDirectory(dir, name);
+    FsStatus RemoveEmptyDirectory(DirHandle dir, const std::string& name) override {
+        if (const FsCode code = Before("RemoveEmptyDirectory"); code != FsCode::Ok) return {code};
+        return real_.RemoveEmptyDirectory(dir, name);
     }
     FsResult<std::string> ReadSmallFile(DirHandle dir, const std::string& name,
                                         std::size_t limit) override {

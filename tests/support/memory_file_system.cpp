@@ -63,7 +63,7 @@ bool Mutates(FsCall call) {
     switch (call) {
         case FsCall::SetMode:
         case FsCall::RemoveFile:
-        case FsCall::RemoveDirectory:
+        case FsCall::RemoveEmptyDirectory:
         case FsCall::ReplaceSmallFile:
         case FsCall::MakeDirectory:
         case FsCall::MoveEntry:
@@ -489,10 +489,10 @@ FsStatus MemoryFileSystem::RemoveFile(DirHandle dir, const std::string& name) {
     return {};
 }
 
-FsStatus MemoryFileSystem::RemoveDirectory(DirHandle dir, const std::string& name) {
+FsStatus MemoryFileSystem::RemoveEmptyDirectory(DirHandle dir, const std::string& name) {
     NodePtr node = Handle(dir);
     if (!node) return {FsCode::Failed};
-    if (FsCode code = Begin(FsCall::RemoveDirectory, Join(PathOf(node.get()), name));
+    if (FsCode code = Begin(FsCall::RemoveEmptyDirectory, Join(PathOf(node.get()), name));
         code != FsCode::Ok)
         return {code};
     if (!PlainName(name)) return {End(FsCode::Failed)};

@@ -23,7 +23,7 @@ enum class FsCall {
     ListEntries,
     SetMode,
     RemoveFile,
-    RemoveDirectory,
+    RemoveEmptyDirectory,
     ReadSmallFile,
     ReplaceSmallFile,
     MakeDirectory,
@@ -100,7 +100,7 @@ class MemoryFileSystem final : public FileSystem {
     FsResult<std::vector<std::string>> ListEntries(DirHandle dir) override;
     FsStatus SetMode(DirHandle dir, std::uint32_t mode) override;
     FsStatus RemoveFile(DirHandle dir, const std::string& name) override;
-    FsStatus RemoveDirectory(DirHandle dir, const std::string& name) override;
+    FsStatus RemoveEmptyDirectory(DirHandle dir, const std::string& name) override;
     FsResult<std::string> ReadSmallFile(DirHandle dir, const std::string& name,
                                         std::size_t limit) override;
     FsStatus ReplaceSmallFile(DirHandle dir, const std::string& name, std::string_view content,

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-// Before core's FileSystem: it takes back windows.h's RemoveDirectory macro.
-#include "platform/win/windows_file_system.h"
-
 #include "core/clear_session.h"
 #include "core/date_text.h"
 #include "core/handlers.h"
@@ -14,6 +11,7 @@
 #include "platform/win/shell_notice.h"
 #include "platform/win/single_instance.h"
 #include "platform/win/wide_text.h"
+#include "platform/win/windows_file_system.h"
 #include "ui/win32/about_dialog.h"
 #include "ui/win32/analyze_dialog.h"
 #include "ui/win32/message_box.h"

@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <chrono>
 
-// Before core's FileSystem: it takes back windows.h's RemoveDirectory macro.
-#include "platform/win/windows_file_system.h"
-
 #include "core/clear_session.h"
 #include "core/errors.h"
 #include "core/list_commands.h"
@@ -21,6 +18,7 @@
 #include "platform/win/recycle_restore.h"
 #include "platform/win/shell_notice.h"
 #include "platform/win/wide_text.h"
+#include "platform/win/windows_file_system.h"
 #include "ui/win32/message_box.h"
 #include "ui/win32/properties_dialog.h"
 

@@ -1,4 +1,3 @@
-// First: it undoes windows.h's RemoveDirectory before core's file system is declared.
 #include "platform/win/windows_file_system.h"
 
 #include <gtest/gtest.h>

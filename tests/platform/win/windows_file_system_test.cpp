@@ -109,8 +109,8 @@ TEST_F(WindowsFileSystemTest, AnswersForWhatIsMissingOrOfAnotherKindAndChangesNo
         {"file removal of a folder", [&] { return files_.RemoveFile(a, "b").code; },
          FsCode::AccessDenied},
         {"removal of a folder that holds something",
-         [&] { return files_.RemoveDirectory(a, "b").code; }, FsCode::NotEmpty},
-        {"folder removal of a file", [&] { return files_.RemoveDirectory(a, kChinese).code; },
+         [&] { return files_.RemoveEmptyDirectory(a, "b").code; }, FsCode::NotEmpty},
+        {"folder removal of a file", [&] { return files_.RemoveEmptyDirectory(a, kChinese).code; },
          FsCode::NotDirectory},
         {"reading a folder", [&] { return files_.ReadSmallFile(a, "b", 100).code(); },
          FsCode::AccessDenied},
@@ -150,7 +150,7 @@ TEST_F(WindowsFileSystemTest, RefusesNamesThatAreNoSingleEntry) {
         EXPECT_EQ(files_.OpenChildDirectory(a, name).code(), FsCode::Failed);
         EXPECT_EQ(files_.ReadSmallFile(a, name, 100).code(), FsCode::Failed);
         EXPECT_EQ(files_.RemoveFile(a, name).code, FsCode::Failed);
-        EXPECT_EQ(files_.RemoveDirectory(a, name).code, FsCode::Failed);
+        EXPECT_EQ(files_.RemoveEmptyDirectory(a, name).code, FsCode::Failed);
         EXPECT_EQ(files_.MakeDirectory(a, name).code, FsCode::Failed);
         EXPECT_EQ(files_.MoveEntry(a, name, top, "moved").code, FsCode::Failed);
         EXPECT_EQ(files_.MoveEntry(a, kChinese, top, name).code, FsCode::Failed);
@@ -185,7 +185,7 @@ TEST_F(WindowsFileSystemTest, RemovesWhateverTheAttributesOnlyWhereTheRemovalHap
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.name));
         const std::string name = Narrow(c.name);
-        EXPECT_TRUE(c.folder ? files_.RemoveDirectory(handle, name).ok()
+        EXPECT_TRUE(c.folder ? files_.RemoveEmptyDirectory(handle, name).ok()
                              : files_.RemoveFile(handle, name).ok());
         EXPECT_FALSE(Exists(dir / c.name));
     }
@@ -201,7 +201,7 @@ TEST_F(WindowsFileSystemTest, RemovesWhateverTheAttributesOnlyWhereTheRemovalHap
     const HANDLE holder = CreateFileW((dir / L"held").c_str(), GENERIC_READ, FILE_SHARE_READ,
                                       nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(files_.RemoveDirectory(handle, "full").code, FsCode::NotEmpty);
+    EXPECT_EQ(files_.RemoveEmptyDirectory(handle, "full").code, FsCode::NotEmpty);
     EXPECT_EQ(files_.RemoveFile(handle, "held").code, FsCode::Busy);
     CloseHandle(holder);
     EXPECT_EQ(GetFileAttributesW((dir / L"full").c_str()), fullBefore);
@@ -327,7 +327,7 @@ TEST_F(WindowsFileSystemTest, NeverEntersOrRemovesThroughALink) {
     const bool asItself = link.ok();
     EXPECT_TRUE(asItself ? link.value().kind == EntryKind::Symlink : link.code() == FsCode::Failed);
     EXPECT_EQ(files_.OpenChildDirectory(top, "link").code(), FsCode::NotDirectory);
-    EXPECT_FALSE(files_.RemoveDirectory(top, "link").ok());
+    EXPECT_FALSE(files_.RemoveEmptyDirectory(top, "link").ok());
     const FsStatus moved = files_.MoveEntry(top, "link", top, "moved");
     EXPECT_EQ(moved.ok(), asItself);
     const wchar_t* now = moved.ok() ? L"moved" : L"link";
