@@ -277,19 +277,6 @@ std::int64_t SumKb(TrashRows& rows) {
     return total;
 }
 
-ActionResult KillSelected(ClearSession& session, const TrashRows& rows, Moment cutoff) {
-    const KillTarget target{rows.SelectedStorePath(), rows.SelectedStamp()};
-    switch (session.Kill(target, cutoff)) {
-        case KillResult::Removed:
-            return ActionResult::Removed;
-        case KillResult::AlreadyGone:
-            return ActionResult::AlreadyGone;
-        case KillResult::NotRemoved:
-            break;
-    }
-    return ActionResult::NotRemoved;
-}
-
 // Folders first, then by display name, every entry once.
 bool InListOrder(const std::vector<TrashItem>& items) {
     std::vector<std::string_view> paths;
@@ -565,7 +552,7 @@ class Suite {
         results_.coreClear.Add(Time("clear-core", [&] {
             ClearSession session(fileSystem, kFreedesktopTrash, rows.Contents().trashDirs);
             result = ScanOldItems(rows, cutoff_, DeletedTextFormat(),
-                                  [&] { return KillSelected(session, rows, cutoff_); });
+                                  [&] { return KillSelected(rows, session, cutoff_); });
         }));
         CheckScan(result, "core clear");
         CheckCleared("core clear", true);

@@ -1,5 +1,6 @@
 #include "core/handlers.h"
 
+#include "core/clear_session.h"
 #include "core/report_text.h"
 #include "core/saturating.h"
 #include "core/size_text.h"
@@ -29,6 +30,18 @@ Analysis AnalyseOldItems(TrashRows& rows, const CutoffControls& controls, Day to
     return {.infoText =
                 AnalyseReportText(controls.byDate, cutoffText, result, texts.thousandsSeparator),
             .selectedSizeKb = result.matchSizeKb};
+}
+
+ActionResult KillSelected(const TrashRows& rows, ClearSession& session, Moment cutoff) {
+    switch (session.Kill({rows.SelectedStorePath(), rows.SelectedStamp()}, cutoff)) {
+        case KillResult::Removed:
+            return ActionResult::Removed;
+        case KillResult::AlreadyGone:
+            return ActionResult::AlreadyGone;
+        case KillResult::NotRemoved:
+            break;
+    }
+    return ActionResult::NotRemoved;
 }
 
 void ClearOldItems(TrashRows& rows, const CutoffControls& controls, Day today,

@@ -13,6 +13,7 @@
 
 namespace varnelo {
 
+class ClearSession;
 class TrashRows;
 
 // The program's own message boxes, whichever toolkit draws them: owned by the main
@@ -55,6 +56,9 @@ Analysis AnalyseOldItems(TrashRows& rows, const CutoffControls& controls, Day to
 
 // The clearing's action for the selected row, given the cutoff.
 using KillAction = std::function<ActionResult(Moment cutoff)>;
+
+// KillItem: removes the selected row's item through the session, as the list showed it.
+ActionResult KillSelected(const TrashRows& rows, ClearSession& session, Moment cutoff);
 
 // BtnDeleteClick up to the list's refresh: the cutoff, the walk that removes each old
 // item, the reports. The front end then fills the list again and recounts.

@@ -149,12 +149,8 @@ int Run(int argc, char** argv) {
         const double start = Seconds();
         {
             ClearSession session(fileSystem, kRecycleBinLayout, rows.Contents().trashDirs);
-            result = ScanOldItems(rows, cutoff, rows.Format(), [&] {
-                return session.Kill({rows.SelectedStorePath(), rows.SelectedStamp()}, cutoff) ==
-                               KillResult::Removed
-                           ? ActionResult::Removed
-                           : ActionResult::NotRemoved;
-            });
+            result = ScanOldItems(rows, cutoff, rows.Format(),
+                                  [&] { return KillSelected(rows, session, cutoff); });
         }
         std::printf("clear: %d of %d items removed in %.3f s (%d not removed)\n", result.matchCount,
                     rows.ItemCount(), Seconds() - start, result.notRemovedCount);

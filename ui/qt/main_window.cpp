@@ -194,16 +194,7 @@ void TForm1::BtnAnalyseClick() {
 }
 
 ActionResult TForm1::KillItem(ClearSession& session, Moment cutoff) {
-    const KillTarget target{ShellListView1->SelectedStorePath(), ShellListView1->SelectedStamp()};
-    switch (session.Kill(target, cutoff)) {
-        case KillResult::Removed:
-            return ActionResult::Removed;
-        case KillResult::AlreadyGone:
-            return ActionResult::AlreadyGone;
-        case KillResult::NotRemoved:
-            break;
-    }
-    return ActionResult::NotRemoved;
+    return KillSelected(*ShellListView1, session, cutoff);
 }
 
 void TForm1::BtnDeleteClick() {
