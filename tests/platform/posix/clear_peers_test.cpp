@@ -14,6 +14,7 @@
 
 #include "core/clear_session.h"
 #include "platform/posix/trash_reader.h"
+#include "platform/posix/trash_restore.h"
 #include "tests/platform/posix/real_trash.h"
 #include "tests/support/hooked_file_system.h"
 #include "tests/support/run_tool.h"
@@ -108,6 +109,44 @@ TEST_F(ClearPeersTest, ClearsWhatGioTrashed) {
     const ToolRun listedAfter = RunTool(gioList, true);
     EXPECT_EQ(listedAfter.status, 0);
     EXPECT_EQ(listedAfter.out, "");
+}
+
+// HOME=/home/u/ makes XDG_DATA_HOME=$HOME/.local/share a path with "//": the trash found
+// through it is the same trash, and clearing, deleting and restoring all work on it.
+TEST_F(ClearPeersTest, ATrashPathWithDoubledSlashesIsTheSameTrash) {
+    const std::string doubled = sandbox.home().string() + "//.local/share";
+    setenv("XDG_DATA_HOME", doubled.c_str(), 1);
+    for (const char* name : {"old.txt", "picked.txt", "back.txt"})
+        Sandbox::WriteFile(docs / name, name);
+    ASSERT_EQ(RunTool({"trash-put", (docs / "old.txt").string(), (docs / "picked.txt").string(),
+                       (docs / "back.txt").string()})
+                  .status,
+              0);
+    const TrashContents contents = ReadTrash(DefaultTrashRoots());
+    ASSERT_EQ(contents.items.size(), 3u);
+    ASSERT_EQ(contents.trashDirs.at(0).path, trash.string());
+    const auto item = [&](const char* name) {
+        for (const TrashItem& i : contents.items)
+            if (i.entryName == name) return i;
+        return TrashItem{};
+    };
+    sandbox.RequireInside(trash);
+    PosixFileSystem fileSystem;
+    {
+        ClearSession session(fileSystem, kFreedesktopTrash, contents.trashDirs);
+        EXPECT_EQ(session.Kill({item("old.txt").storePath, item("old.txt").stamp}, kFarFuture),
+                  KillResult::Removed);
+        EXPECT_EQ(
+            session.Kill({item("picked.txt").storePath, item("picked.txt").stamp}, std::nullopt),
+            KillResult::Removed);
+    }
+    const TrashItem back = item("back.txt");
+    EXPECT_EQ(
+        RestoreItem(contents.trashDirs, {back.storePath, back.stamp, back.originalPath}).result,
+        RestoreResult::Restored);
+    EXPECT_EQ(Sandbox::ReadFile(docs / "back.txt"), "back.txt");
+    EXPECT_TRUE(fs::is_empty(trash / "files"));
+    EXPECT_TRUE(fs::is_empty(trash / "info"));
 }
 
 // trash-restore, run while a clear works on the same folder: before the clear has claimed
