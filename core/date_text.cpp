@@ -310,7 +310,8 @@ std::optional<Moment> ParseDateText(std::string_view text, const DateTextFormat&
     const year_month_day ymd{year{value[Index(Kind::Year)]},
                              month{static_cast<unsigned>(value[Index(Kind::Month)])},
                              day{static_cast<unsigned>(value[Index(Kind::Day)])}};
-    if (!ymd.ok()) return std::nullopt;
+    // Year 0 has four digits too, but no locale writes it.
+    if (!ymd.ok() || ymd.year() < year{1}) return std::nullopt;
     return local_days{ymd} + hours{hour} + minutes{minute} + seconds{second};
 }
 

@@ -36,7 +36,8 @@ std::string FourDigitYearPattern(std::string_view localePattern);
 // outside the years 1 to 9999, which no locale's pattern can write.
 std::string FormatDateText(Moment m, const DateTextFormat& f);
 
-// The exact reverse of FormatDateText: the whole text must match, the date must exist,
+// The exact reverse of FormatDateText: the whole text must match, the date must exist (in
+// the years 1 to 9999),
 // AM/PM texts match ignoring ASCII case. nullopt for anything else, and for any pattern
 // that MakeDateTextFormat would not give.
 std::optional<Moment> ParseDateText(std::string_view text, const DateTextFormat& f);

@@ -43,9 +43,9 @@ Moment Minute(Moment m) { return floor<minutes>(m); }
 
 int YearOf(Moment m) { return int{year_month_day{floor<days>(m)}.year()}; }
 
-// Any moment of years 0 to 9999.
+// Any moment of the years a locale writes, 1 to 9999.
 Moment TakeMoment(FuzzedDataProvider& in) {
-    constexpr local_days first{year(0) / 1 / 1};
+    constexpr local_days first{year(1) / 1 / 1};
     constexpr local_days last{year(9999) / 12 / 31};
     const auto day = in.ConsumeIntegralInRange<int>(0, (last - first).count());
     const auto second = in.ConsumeIntegralInRange<int>(0, 86399);
@@ -57,7 +57,7 @@ void CheckReadBack(std::string_view text, const DateTextFormat& f,
                    std::optional<bool> withSeconds) {
     const std::optional<Moment> m = ParseDateText(text, f);
     if (!m) return;
-    VARNELO_FUZZ_CHECK(YearOf(*m) >= 0 && YearOf(*m) <= 9999);
+    VARNELO_FUZZ_CHECK(YearOf(*m) >= 1 && YearOf(*m) <= 9999);
     if (withSeconds == false) VARNELO_FUZZ_CHECK(Minute(*m) == *m);
     VARNELO_FUZZ_CHECK(ParseDateText(FormatDateText(*m, f), f) == m);
 }
@@ -65,6 +65,9 @@ void CheckReadBack(std::string_view text, const DateTextFormat& f,
 void CheckWritten(Moment m, const DateTextFormat& f, bool withSeconds) {
     const std::optional<Moment> back = ParseDateText(FormatDateText(m, f), f);
     VARNELO_FUZZ_CHECK(back == (withSeconds ? m : Minute(m)));
+    // The years beside that range write nothing at all.
+    VARNELO_FUZZ_CHECK(FormatDateText(m - years(10000), f).empty());
+    VARNELO_FUZZ_CHECK(FormatDateText(m + years(10000), f).empty());
 }
 
 void CheckPattern(FuzzedDataProvider& in) {

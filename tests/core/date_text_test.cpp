@@ -223,6 +223,7 @@ TEST(ParseDateTextTest, RefusesAnythingItWouldNotWrite) {
         "1-5-2026 1:05 PM",
         "1/5/20266 1:05 PM",
         "1/5/2026 1:05 P",
+        "1/5/0000 1:05 PM",  // no locale writes the year 0
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
