@@ -125,14 +125,6 @@ LRESULT TfrmAbout::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             Paint(dc.get());
             return 0;
         }
-        case WM_DPICHANGED: {
-            const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(hwnd(), nullptr, suggested.left, suggested.top, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            Relayout();
-            InvalidateRect(hwnd(), nullptr, TRUE);
-            return 0;
-        }
         default:
             break;
     }

@@ -23,7 +23,7 @@ class TfrmAbout : public ModalDialog {
 
   private:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void Relayout();
+    void Relayout() override;
     // The banner (Image1), the icon over it (Image2) and the rule under it (Shape1).
     void Paint(HDC dc) const;
 

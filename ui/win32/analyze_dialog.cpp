@@ -220,15 +220,4 @@ void TfrmAnalyze::Relayout() {
     SetClientSize(width + 2 * border, Scale(kClientHeight, dpi) + extra + 2 * border);
 }
 
-LRESULT TfrmAnalyze::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DPICHANGED) {
-        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(hwnd(), nullptr, suggested.left, suggested.top, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        Relayout();
-        return 0;
-    }
-    return ModalDialog::WndProc(message, wParam, lParam);
-}
-
 }  // namespace varnelo

@@ -51,8 +51,7 @@ class TfrmAnalyze : public ModalDialog {
 
   private:
     void BeforeShow() override { FormShow(); }
-    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void Relayout();
+    void Relayout() override;
 
     UniqueFont font_;
 };

@@ -23,8 +23,7 @@ class PropertiesDialog : public ModalDialog {
     PropertiesDialog(const ItemProperties& properties, HWND owner);
 
   private:
-    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void Relayout();
+    void Relayout() override;
 
     ItemProperties properties_;
     UniqueFont font_;

@@ -211,6 +211,15 @@ void ModalDialog::ShowModal(HWND owner) {
 
 LRESULT ModalDialog::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_DPICHANGED: {
+            // Moved onto a monitor of another DPI: the size follows from the new layout.
+            const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(hwnd(), nullptr, suggested.left, suggested.top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            Relayout();
+            InvalidateRect(hwnd(), nullptr, TRUE);
+            return 0;
+        }
         case WM_CLOSE:
             open_ = false;
             return 0;

@@ -119,6 +119,8 @@ class ModalDialog : public Wnd {
     void SetClientSize(int width, int height) const;
     // Called before each showing.
     virtual void BeforeShow() {}
+    // Places the controls for the window's DPI; called again when the DPI changes.
+    virtual void Relayout() = 0;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
