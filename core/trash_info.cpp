@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 
 namespace varnelo {
 
@@ -67,13 +68,20 @@ std::optional<Moment> LocalFromUtc(sys_seconds utc) {
     const std::int64_t count = utc.time_since_epoch().count();
     const auto t = static_cast<std::time_t>(count);
     if (static_cast<std::int64_t>(t) != count) return std::nullopt;
-    // std::localtime, unlike localtime_r, picks up a changed TZ at every call.
-    const std::tm* tm = std::localtime(&t);
-    if (tm == nullptr) return std::nullopt;
-    const year_month_day ymd{year(tm->tm_year + 1900), month(static_cast<unsigned>(tm->tm_mon + 1)),
-                             day(static_cast<unsigned>(tm->tm_mday))};
+    // std::localtime, unlike localtime_r, picks up a changed TZ at every call; its result
+    // is one buffer for all threads, and the trash is read by several.
+    static std::mutex localtimeBuffer;
+    std::tm tm{};
+    {
+        const std::lock_guard lock(localtimeBuffer);
+        const std::tm* shared = std::localtime(&t);
+        if (shared == nullptr) return std::nullopt;
+        tm = *shared;
+    }
+    const year_month_day ymd{year(tm.tm_year + 1900), month(static_cast<unsigned>(tm.tm_mon + 1)),
+                             day(static_cast<unsigned>(tm.tm_mday))};
     if (!ymd.ok()) return std::nullopt;
-    return local_days(ymd) + hours(tm->tm_hour) + minutes(tm->tm_min) + seconds(tm->tm_sec);
+    return local_days(ymd) + hours(tm.tm_hour) + minutes(tm.tm_min) + seconds(tm.tm_sec);
 }
 
 }  // namespace

@@ -12,7 +12,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <memory>
+#include <span>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -294,6 +299,125 @@ std::uint64_t CountTreeSize(int parentFd, const char* name, dev_t device) {
     return TreeSize(std::move(fd));
 }
 
+// The names in a directory but "." and "..", read on a descriptor of their own so that
+// dirFd stays open for looking at the entries.
+std::vector<std::string> EntryNames(int dirFd) {
+    std::vector<std::string> names;
+    UniqueFd listing(openat(dirFd, ".", kDirFlags));
+    DIR* dir = listing ? fdopendir(listing.get()) : nullptr;
+    if (dir == nullptr) return names;
+    listing.release();
+    const std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, closedir);
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+// What every entry of one trash directory is read against; shared read-only by the
+// threads that read the entries.
+struct EntryContext {
+    const TrashDir& trash;
+    std::size_t trashIndex;
+    int filesFd;
+    int infoFd;  // -1 without info/
+    const std::unordered_map<std::string, DirectorySizeEntry>& cachedSizes;
+    std::string filesPrefix;
+};
+
+// Appends the rows for the entries named, in the order named; an entry gone meanwhile
+// gives none.
+void ReadEntries(const EntryContext& context, std::span<const std::string> names,
+                 std::vector<TrashItem>& items) {
+    SmallFileReader reader;
+    std::string infoName;
+    for (const std::string& name : names) {
+        struct statx sx {};
+        if (StatEntryAt(context.filesFd, name.c_str(), 0, sx) != 0) continue;  // gone meanwhile
+
+        TrashItem item;
+        item.entryName = name;
+        item.storePath.reserve(context.filesPrefix.size() + item.entryName.size());
+        item.storePath.append(context.filesPrefix).append(item.entryName);
+        item.isDirectory = S_ISDIR(sx.stx_mode);
+        item.isSymlink = S_ISLNK(sx.stx_mode);
+        item.modifiedSeconds = static_cast<std::int64_t>(sx.stx_mtime.tv_sec);
+        item.stamp = StampOf(sx);
+        item.trashDir = context.trashIndex;
+        item.sizeBytes = item.isDirectory ? 0 : static_cast<std::uint64_t>(sx.stx_size);
+        const auto device = static_cast<dev_t>(item.stamp.id.device);
+
+        std::optional<std::string_view> infoText;
+        struct stat infoSt {};
+        if (context.infoFd >= 0) {
+            infoName.assign(item.entryName).append(".trashinfo");
+            // Only a folder needs the info's mtime, to match its cached size.
+            infoText =
+                reader.Read(context.infoFd, infoName.c_str(), SmallFileReader::End::AtShortRead,
+                            kFreedesktopTrash.recordLimit, item.isDirectory ? &infoSt : nullptr);
+        }
+        const bool haveInfo = infoText.has_value();
+        if (haveInfo) {
+            TrashInfo info = ParseTrashInfo(*infoText);
+            item.deletedAt = info.deletedAt;
+            const std::string& topdir = context.trash.topdir;
+            if (info.path && info.path->front() == '/')
+                item.originalPath = NormalisedAbsolute(*info.path);
+            else if (info.path && !topdir.empty())
+                item.originalPath = NormalisedAbsolute(JoinPath(topdir, *info.path));
+            // A relative Path in the home trash has nothing to be relative to.
+        }
+
+        if (item.isDirectory) {
+            const auto& cachedSizes = context.cachedSizes;
+            const auto cached = haveInfo ? cachedSizes.find(item.entryName) : cachedSizes.end();
+            const std::int64_t infoSeconds = infoSt.st_mtim.tv_sec;
+            const std::int64_t infoMillis = infoSeconds * 1000 + infoSt.st_mtim.tv_nsec / 1000000;
+            if (cached != cachedSizes.end() &&
+                DirectorySizeIsCurrent(cached->second, infoSeconds, infoMillis))
+                item.sizeBytes = cached->second.sizeBytes;
+            else
+                item.sizeBytes = CountTreeSize(context.filesFd, name.c_str(), device);
+        }
+        items.push_back(std::move(item));
+    }
+}
+
+// Reading a large trash waits on a few system calls per entry; spread over the
+// processors, the waits overlap. The rows keep the order of the names.
+void ReadEntriesInParallel(const EntryContext& context, const std::vector<std::string>& names,
+                           std::vector<TrashItem>& items) {
+    constexpr std::size_t kLeastPerThread = 4096;
+    constexpr std::size_t kMostThreads = 8;
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::clamp(names.size() / kLeastPerThread, std::size_t{1},
+                                           std::min(processors, kMostThreads));
+    const std::size_t share = (names.size() + threads - 1) / threads;
+    const auto part = [&](std::size_t t) {
+        const std::size_t begin = std::min(t * share, names.size());
+        return std::span<const std::string>(names).subspan(begin,
+                                                           std::min(share, names.size() - begin));
+    };
+    const auto readPart = [&context](std::span<const std::string> slice) {
+        std::vector<TrashItem> partItems;
+        partItems.reserve(slice.size());
+        ReadEntries(context, slice, partItems);
+        return partItems;
+    };
+    std::vector<std::future<std::vector<TrashItem>>> others;
+    for (std::size_t t = 1; t < threads; ++t)
+        others.push_back(std::async(std::launch::async, readPart, part(t)));
+    items.reserve(items.size() + names.size());
+    ReadEntries(context, part(0), items);
+    for (std::future<std::vector<TrashItem>>& other : others) {
+        std::vector<TrashItem> partItems = other.get();
+        items.insert(items.end(), std::make_move_iterator(partItems.begin()),
+                     std::make_move_iterator(partItems.end()));
+    }
+}
+
 void ReadTrashDir(const TrashDir& trash, std::size_t trashIndex, std::vector<TrashItem>& items) {
     // The home trash may be a link (checked when found); a volume trash never is.
     UniqueFd dirFd(open(trash.path.c_str(), kDirFlags | (trash.topdir.empty() ? 0 : O_NOFOLLOW)));
@@ -321,63 +445,14 @@ void ReadTrashDir(const TrashDir& trash, std::size_t trashIndex, std::vector<Tra
         }
     }
 
-    DIR* dir = fdopendir(filesFd.get());
-    if (dir == nullptr) return;
-    filesFd.release();
-    const int fd = dirfd(dir);
-    const std::string filesPrefix = JoinPath(trash.path, "files/");
-    std::string infoName;
-    while (const dirent* entry = readdir(dir)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        struct statx sx {};
-        if (StatEntryAt(fd, name, 0, sx) != 0) continue;  // gone meanwhile
-
-        TrashItem item;
-        item.entryName = name;
-        item.storePath.reserve(filesPrefix.size() + item.entryName.size());
-        item.storePath.append(filesPrefix).append(item.entryName);
-        item.isDirectory = S_ISDIR(sx.stx_mode);
-        item.isSymlink = S_ISLNK(sx.stx_mode);
-        item.modifiedSeconds = static_cast<std::int64_t>(sx.stx_mtime.tv_sec);
-        item.stamp = StampOf(sx);
-        item.trashDir = trashIndex;
-        item.sizeBytes = item.isDirectory ? 0 : static_cast<std::uint64_t>(sx.stx_size);
-        const auto device = static_cast<dev_t>(item.stamp.id.device);
-
-        std::optional<std::string_view> infoText;
-        struct stat infoSt {};
-        if (infoFd) {
-            infoName.assign(item.entryName).append(".trashinfo");
-            // Only a folder needs the info's mtime, to match its cached size.
-            infoText =
-                reader.Read(infoFd.get(), infoName.c_str(), SmallFileReader::End::AtShortRead,
-                            kFreedesktopTrash.recordLimit, item.isDirectory ? &infoSt : nullptr);
-        }
-        const bool haveInfo = infoText.has_value();
-        if (haveInfo) {
-            TrashInfo info = ParseTrashInfo(*infoText);
-            item.deletedAt = info.deletedAt;
-            if (info.path && info.path->front() == '/')
-                item.originalPath = NormalisedAbsolute(*info.path);
-            else if (info.path && !trash.topdir.empty())
-                item.originalPath = NormalisedAbsolute(JoinPath(trash.topdir, *info.path));
-            // A relative Path in the home trash has nothing to be relative to.
-        }
-
-        if (item.isDirectory) {
-            const auto cached = haveInfo ? cachedSizes.find(item.entryName) : cachedSizes.end();
-            const std::int64_t infoSeconds = infoSt.st_mtim.tv_sec;
-            const std::int64_t infoMillis = infoSeconds * 1000 + infoSt.st_mtim.tv_nsec / 1000000;
-            if (cached != cachedSizes.end() &&
-                DirectorySizeIsCurrent(cached->second, infoSeconds, infoMillis))
-                item.sizeBytes = cached->second.sizeBytes;
-            else
-                item.sizeBytes = CountTreeSize(fd, name, device);
-        }
-        items.push_back(std::move(item));
-    }
-    closedir(dir);
+    const std::vector<std::string> names = EntryNames(filesFd.get());
+    const EntryContext context{.trash = trash,
+                               .trashIndex = trashIndex,
+                               .filesFd = filesFd.get(),
+                               .infoFd = infoFd ? infoFd.get() : -1,
+                               .cachedSizes = cachedSizes,
+                               .filesPrefix = JoinPath(trash.path, "files/")};
+    ReadEntriesInParallel(context, names, items);
 }
 
 }  // namespace

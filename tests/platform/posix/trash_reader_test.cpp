@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/trash_info.h"
 #include "tests/platform/posix/real_trash.h"
 #include "tests/support/private_mounts.h"
 #include "tests/support/sandbox.h"
@@ -368,6 +369,43 @@ TEST_F(TrashReaderTest, SortsFoldersFirstThenNamesNaturally) {
     EXPECT_EQ(EntryNames(contents),
               (std::vector<std::string>{"Folder9", "folder9", "folder10", "z-folder", "e4",
                                         "report1.txt", "e2", "e3", "e1", "same.10", "same.2"}));
+}
+
+// A large trash is read by several threads at once: each entry must still come once,
+// with its own info, size and date (dates with an offset go through the C library's one
+// shared buffer).
+TEST_F(TrashReaderTest, ManyEntriesEachComeOnceWithTheirOwnInfo) {
+    constexpr int kItems = 16'389;  // not a multiple of any thread count
+    const fs::path trash = sandbox.homeTrash();
+    std::vector<std::string> dates(kItems);
+    for (int i = 0; i < kItems; ++i) {
+        const std::string name = "item" + std::to_string(i);
+        char date[32];
+        std::snprintf(date, sizeof date, "2024-%02d-%02dT%02d:%02d:%02d%+03d:00", 1 + i % 12,
+                      1 + i % 28, i % 24, i / 24 % 60, i / 1440 % 60, i % 25 - 12);
+        dates[i] = date;
+        if (i % 100 == 0) {
+            fs::create_directories(trash / "files" / name);
+            Sandbox::WriteFile(trash / "files" / name / "inner", std::string(i % 7, 'x'));
+            Sandbox::WriteFile(trash / "info" / (name + ".trashinfo"), Info("/d/" + name, date));
+        } else {
+            AddFile(trash, name, std::string(i % 7, 'x'), Info("/d/" + name, date));
+        }
+    }
+
+    const TrashContents contents = ReadTrash(Roots());
+    ASSERT_EQ(contents.items.size(), std::size_t{kItems});
+    std::vector<bool> seen(kItems);
+    for (const TrashItem& item : contents.items) {
+        const int i = std::stoi(item.entryName.substr(4));
+        SCOPED_TRACE(item.entryName);
+        ASSERT_FALSE(seen[i]);
+        seen[i] = true;
+        EXPECT_EQ(item.originalPath, "/d/" + item.entryName);
+        EXPECT_EQ(item.sizeBytes, std::uint64_t(i % 7));
+        EXPECT_EQ(item.isDirectory, i % 100 == 0);
+        EXPECT_EQ(item.deletedAt, ParseDeletionDate(dates[i]));
+    }
 }
 
 TEST_F(TrashReaderTest, ReadsVolumeTrashesWithPathsRelativeToTheirTop) {
