@@ -389,6 +389,7 @@ void ReadEntries(const EntryContext& context, std::span<const std::string> names
 // processors, the waits overlap. The rows keep the order of the names.
 void ReadEntriesInParallel(const EntryContext& context, const std::vector<std::string>& names,
                            std::vector<TrashItem>& items) {
+    // A small trash is read on the calling thread alone.
     constexpr std::size_t kLeastPerThread = 4096;
     constexpr std::size_t kMostThreads = 8;
     const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
