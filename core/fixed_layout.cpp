@@ -7,8 +7,6 @@ namespace varnelo {
 
 namespace {
 
-constexpr int kClearingGroupHeight = 105;
-constexpr int kPanelWidth = 119;
 // The layout leaves this much beside the panel's widest label (lblTotal's right edge at 114).
 constexpr int kPanelMargin = 5;
 // Below the days row, and right of the clearing group's controls.
@@ -70,12 +68,13 @@ MainWindowPlaces PlaceMainWindow(const std::vector<FixedSlot>& dateRow,
                        ? 0
                        : std::max(0, places.dateRow.covered.bottom() + kLayoutGap - daysRowTop);
     places.daysRow = PlaceRow(daysRow, dy);
-    places.clearingGroupHeight =
-        std::max(kClearingGroupHeight, places.daysRow.covered.bottom() + kGroupBottomMargin);
+    places.clearingGroupHeight = std::max(kMainWindowLayout.clearingGroupHeight,
+                                          places.daysRow.covered.bottom() + kGroupBottomMargin);
     places.minimumWidth =
         std::max(places.dateRow.covered.right(), places.daysRow.covered.right()) + kLayoutGap;
     places.panelColumn = PlaceColumn(panelColumn);
-    places.panelWidth = std::max(kPanelWidth, places.panelColumn.covered.right() + kPanelMargin);
+    places.panelWidth =
+        std::max(kMainWindowLayout.panelWidth, places.panelColumn.covered.right() + kPanelMargin);
     return places;
 }
 

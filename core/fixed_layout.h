@@ -43,6 +43,61 @@ PlacedControls PlaceRow(const std::vector<FixedSlot>& row, int dy = 0);
 // The same for controls stacked top to bottom.
 PlacedControls PlaceColumn(const std::vector<FixedSlot>& column);
 
+// The forms' places as their layout gives them; the front ends draw them and let a text
+// that needs more room push the controls after it aside.
+
+struct MainWindowLayout {
+    int clientWidth = 692;
+    int clientHeight = 502;
+    int clearingGroupHeight = 105;  // GroupBox1
+    int panelWidth = 119;           // Panel1
+    // GroupBox1's date row and days row, left to right.
+    LayoutBox RbDate{24, 24, 113, 17};
+    LayoutBox DtCeil{133, 21, 86, 21};
+    LayoutBox Label1{225, 24, 177, 13};
+    LayoutBox BtnAnalyse{389, 22, 65, 25};
+    LayoutBox BtnDelete{473, 22, 65, 25};
+    LayoutBox BtnSeek{556, 22, 65, 25};
+    LayoutBox RbDays{24, 61, 113, 17};
+    LayoutBox CmbDays{133, 56, 44, 21};
+    LayoutBox Label2{181, 61, 193, 13};
+    LayoutBox lblAbout{519, 64, 169, 13};
+    // Panel1's column, top to bottom; lblTotalSpace is as wide as its text.
+    LayoutBox Image1{8, 8, 32, 32};
+    LayoutBox Label3{8, 50, 105, 39};
+    LayoutBox lblTotal{26, 90, 88, 13};
+    LayoutBox Label4{8, 138, 105, 13};
+    LayoutBox lblTotalSpace{16, 156, 0, 13};
+};
+inline constexpr MainWindowLayout kMainWindowLayout{};
+
+// Places within the client area; the dialog's frame adds `border` on every side.
+struct AboutDialogLayout {
+    int border = 3;
+    int clientWidth = 355;
+    int clientHeight = 326;
+    LayoutBox Image1{0, 0, 354, 217};  // the banner, under the icon
+    LayoutBox Image2{0, 0, 32, 32};
+    LayoutBox Shape1{0, 220, 354, 3};
+    LayoutBox lblVersion{24, 236, 281, 13};
+    LayoutBox Label2{24, 257, 60, 13};   // "技术支持："
+    LayoutBox Label1{88, 256, 152, 13};  // the support link, never over Label2
+    LayoutBox BitBtn1{288, 296, 51, 25};
+};
+inline constexpr AboutDialogLayout kAboutDialogLayout{};
+
+// Places within the client area; the dialog's frame adds `border` on every side. The report
+// is two lines of the layout's font; a taller text pushes the chart and the button down.
+struct AnalysisDialogLayout {
+    int border = 10;
+    int clientWidth = 296;
+    int clientHeight = 258;
+    LayoutBox Label1{0, 0, 296, 26};
+    LayoutBox Chart1{0, 26, 296, 209};
+    LayoutBox BitBtn1{115, 233, 75, 25};
+};
+inline constexpr AnalysisDialogLayout kAnalysisDialogLayout{};
+
 // The main window's fixed parts: the clearing group's two rows (the days row moves down when
 // the date row grew into it) and the info panel's column.
 struct MainWindowPlaces {

@@ -10,15 +10,19 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "core/fixed_layout.h"
 #include "ui/qt/link_label.h"
 
 namespace varnelo {
 
 namespace {
 
-// The layout is measured from the client area; the dialog frame adds this much on
-// every side inside the window.
-constexpr int kBorder = 3;
+constexpr const AboutDialogLayout& kLayout = kAboutDialogLayout;
+
+// A box of the layout, inside the dialog's frame.
+QRect Placed(const LayoutBox& box) {
+    return QRect(kLayout.border + box.left, kLayout.border + box.top, box.width, box.height);
+}
 
 }  // namespace
 
@@ -38,7 +42,7 @@ TfrmAbout::TfrmAbout(const QString& supportUrl, QWidget* parent)
     BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
 
     Image1->setPixmap(QPixmap(QStringLiteral(":/about-banner.png")));
-    Image1->setGeometry(kBorder + 0, kBorder + 0, 354, 217);
+    Image1->setGeometry(Placed(kLayout.Image1));
     Image1->setAccessibleName(QStringLiteral("说明"));
     Image1->setAccessibleDescription(QStringLiteral(
         "一下子清空整个回收站，可能把刚刚误删的文件也一起丢掉；一直不清空，垃圾文件又长期占着"
@@ -46,32 +50,34 @@ TfrmAbout::TfrmAbout(const QString& supportUrl, QWidget* parent)
         "较新的删除照旧保留；清除前还能先分析可以腾出多少空间。"));
 
     Image2->setPixmap(QPixmap(QStringLiteral(":/varnelo-icon.png")));
-    Image2->setGeometry(kBorder + 0, kBorder + 0, 32, 32);
+    Image2->setGeometry(Placed(kLayout.Image2));
     Image2->setAccessibleName(QStringLiteral("程序图标"));
 
-    Shape1->setGeometry(kBorder + 0, kBorder + 220, 354, 3);
+    Shape1->setGeometry(Placed(kLayout.Shape1));
     Shape1->setStyleSheet(
         QStringLiteral("QFrame { background-color: white; border: 1px solid black; }"));
 
-    lblVersion->setGeometry(kBorder + 24, kBorder + 236, 281, 13);
+    lblVersion->setGeometry(Placed(kLayout.lblVersion));
 
     Label2->adjustSize();
-    Label2->move(kBorder + 24, kBorder + 257);
+    Label2->move(Placed(kLayout.Label2).topLeft());
 
     // The link must not run into its caption when the caption is wider than the layout's.
     Label1->setAccessibleDescription(QStringLiteral("在浏览器中打开技术支持网址"));
     Label1->adjustSize();
-    Label1->move(std::max(kBorder + 88, Label2->geometry().right() + 5), kBorder + 256);
+    const QRect link = Placed(kLayout.Label1);
+    Label1->move(std::max(link.left(), Label2->geometry().right() + 5), link.top());
     connect(Label1, &LinkLabel::Clicked, this, &TfrmAbout::Label1Click);
 
-    BitBtn1->setGeometry(kBorder + 288, kBorder + 296, 51, 25);
+    BitBtn1->setGeometry(Placed(kLayout.BitBtn1));
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 
     setTabOrder(BitBtn1, Label1);
     BitBtn1->setFocus();
 
-    setFixedSize(355 + 2 * kBorder, 326 + 2 * kBorder);
+    setFixedSize(kLayout.clientWidth + 2 * kLayout.border,
+                 kLayout.clientHeight + 2 * kLayout.border);
     FormCreate();
 }
 
@@ -80,7 +86,8 @@ void TfrmAbout::FormCreate() {
     setWindowTitle(title);
     lblVersion->setText(title + QStringLiteral("1.2"));
     // The layout's 13 pixels fit an 8-point Latin font; a CJK font needs a little more.
-    lblVersion->resize(281, std::max(13, lblVersion->sizeHint().height()));
+    lblVersion->resize(kLayout.lblVersion.width,
+                       std::max(kLayout.lblVersion.height, lblVersion->sizeHint().height()));
 }
 
 void TfrmAbout::Label1Click() {

@@ -18,22 +18,14 @@
 #include <QShowEvent>
 
 #include "core/chart_texts.h"
+#include "core/fixed_layout.h"
 #include "platform/posix/locale_text.h"
 
 namespace varnelo {
 
 namespace {
 
-// The layout's client area and where the button sits in it; the dialog's frame adds a
-// border of its own around it.
-constexpr int kBorder = 10;
-constexpr int kClientWidth = 296;
-constexpr int kClientHeight = 258;
-constexpr int kChartHeight = 209;
-constexpr int kButtonLeft = 115;
-constexpr int kButtonTop = 233;
-// Two report lines of the layout's font; a taller text pushes chart and button down.
-constexpr int kLayoutLabelHeight = 26;
+constexpr const AnalysisDialogLayout& kLayout = kAnalysisDialogLayout;
 
 }  // namespace
 
@@ -128,9 +120,10 @@ void TfrmAnalyze::PlaceLegend() {
     // An entry is a colour box, the text and a few pixels of padding around both. The
     // legend's own rectangle reaches to the bottom so that Qt never starts a second
     // column; only the entries are drawn, so the pie below stays visible.
-    const int entryWidth = std::min(kClientWidth, textWidth + 30);
+    const int entryWidth = std::min(kLayout.clientWidth, textWidth + 30);
     const int entryHeight = metrics.height() + 9;
-    legend->setGeometry(QRectF((kClientWidth - entryWidth) / 2.0, 4, entryWidth, kChartHeight - 4));
+    legend->setGeometry(
+        QRectF((kLayout.clientWidth - entryWidth) / 2.0, 4, entryWidth, kLayout.Chart1.height - 4));
     legend->update();
     chart->setMargins(QMargins(2, 4 + entryHeight * static_cast<int>(markers.size()) + 2, 2, 2));
 }
@@ -152,13 +145,18 @@ void TfrmAnalyze::AddSlice(qint64 valueKb, const QString& label, const QColor& c
 }
 
 void TfrmAnalyze::Relayout() {
-    int labelHeight = Label1->heightForWidth(kClientWidth);
+    const LayoutBox& label = kLayout.Label1;
+    const LayoutBox& chart = kLayout.Chart1;
+    const LayoutBox& button = kLayout.BitBtn1;
+    const int border = kLayout.border;
+    int labelHeight = Label1->heightForWidth(label.width);
     if (labelHeight < 0) labelHeight = Label1->sizeHint().height();
-    const int extra = std::max(0, labelHeight - kLayoutLabelHeight);
-    Label1->setGeometry(kBorder, kBorder, kClientWidth, labelHeight);
-    Chart1->setGeometry(kBorder, kBorder + labelHeight, kClientWidth, kChartHeight);
-    BitBtn1->setGeometry(kBorder + kButtonLeft, kBorder + kButtonTop + extra, 75, 25);
-    setFixedSize(kClientWidth + 2 * kBorder, kClientHeight + extra + 2 * kBorder);
+    const int extra = std::max(0, labelHeight - label.height);
+    Label1->setGeometry(border + label.left, border + label.top, label.width, labelHeight);
+    Chart1->setGeometry(border + chart.left, border + chart.top + extra, chart.width, chart.height);
+    BitBtn1->setGeometry(border + button.left, border + button.top + extra, button.width,
+                         button.height);
+    setFixedSize(kLayout.clientWidth + 2 * border, kLayout.clientHeight + extra + 2 * border);
 }
 
 void TfrmAnalyze::showEvent(QShowEvent* event) {

@@ -9,7 +9,7 @@ namespace varnelo {
 
 QSize NeededSize(const LayoutSlot& slot) {
     if (const auto* label = qobject_cast<const QLabel*>(slot.widget); label && label->wordWrap())
-        return {slot.layout.width(), label->heightForWidth(slot.layout.width())};
+        return {slot.layout.width, label->heightForWidth(slot.layout.width)};
     // A push button's size hint carries the style's smallest button, not what its text
     // needs: the text and the frame around it are what count.
     if (const auto* button = qobject_cast<const QPushButton*>(slot.widget)) {
@@ -26,8 +26,7 @@ std::vector<FixedSlot> Measure(const std::vector<LayoutSlot>& controls) {
     std::vector<FixedSlot> measured;
     for (const LayoutSlot& slot : controls) {
         const QSize need = NeededSize(slot);
-        const QRect& r = slot.layout;
-        measured.push_back({.layout = {r.left(), r.top(), r.width(), r.height()},
+        measured.push_back({.layout = slot.layout,
                             .neededWidth = need.width(),
                             .neededHeight = need.height(),
                             .label = qobject_cast<const QLabel*>(slot.widget) != nullptr});

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QRect>
 #include <QSize>
 
 #include <vector>
@@ -14,7 +13,7 @@ namespace varnelo {
 // A control and the place a fixed layout gives it, drawn for the layout's font.
 struct LayoutSlot {
     QWidget* widget;
-    QRect layout;
+    LayoutBox layout;
 };
 
 // What a control's text needs at its present font: its size hint; for a word-wrapped

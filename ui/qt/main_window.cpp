@@ -29,7 +29,7 @@
 namespace varnelo {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
-    resize(692, 502);
+    resize(kMainWindowLayout.clientWidth, kMainWindowLayout.clientHeight);
 
     GroupBox1 = new QGroupBox(QString::fromUtf8("安全清理回收站"), this);
     GroupBox2 = new QGroupBox(QString::fromUtf8("回收站"), this);
@@ -93,18 +93,20 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     lblTotalSpace->setAccessibleDescription(Label4->text());
 
     // The layout's places, in the order each row or column is read.
-    dateRow_ = {{RbDate, {24, 24, 113, 17}},    {DtCeil, {133, 21, 86, 21}},
-                {Label1, {225, 24, 177, 13}},   {BtnAnalyse, {389, 22, 65, 25}},
-                {BtnDelete, {473, 22, 65, 25}}, {BtnSeek, {556, 22, 65, 25}}};
-    daysRow_ = {{RbDays, {24, 61, 113, 17}},
-                {CmbDays, {133, 56, 44, 21}},
-                {Label2, {181, 61, 193, 13}},
-                {lblAbout, {519, 64, 169, 13}}};
-    panelColumn_ = {{Image1, {8, 8, 32, 32}},
-                    {Label3, {8, 50, 105, 39}},
-                    {lblTotal, {26, 90, 88, 13}},
-                    {Label4, {8, 138, 105, 13}},
-                    {lblTotalSpace, {16, 156, 0, 13}}};
+    const MainWindowLayout& layout = kMainWindowLayout;
+    dateRow_ = {{RbDate, layout.RbDate},       {DtCeil, layout.DtCeil},
+                {Label1, layout.Label1},       {BtnAnalyse, layout.BtnAnalyse},
+                {BtnDelete, layout.BtnDelete}, {BtnSeek, layout.BtnSeek}};
+    daysRow_ = {{RbDays, layout.RbDays},
+                {CmbDays, layout.CmbDays},
+                {Label2, layout.Label2},
+                {lblAbout, layout.lblAbout}};
+    panelColumn_ = {{Image1, layout.Image1},
+                    {Label3, layout.Label3},
+                    {lblTotal, layout.lblTotal},
+                    {Label4, layout.Label4},
+                    {lblTotalSpace, layout.lblTotalSpace}};
+
     Relayout();
 
     FindDialog1 = new FindDialog(this);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/fixed_layout.h"
 #include "ui/win32/message_box.h"
 #include "ui/win32/resources.h"
 
@@ -11,18 +12,7 @@ namespace varnelo {
 
 namespace {
 
-// The layout is measured from the client area; the dialog's frame adds this much on every
-// side inside the window.
-constexpr int kBorder = 3;
-constexpr int kClientWidth = 355;
-constexpr int kClientHeight = 326;
-constexpr LayoutBox kImage1{0, 0, 354, 217};
-constexpr LayoutBox kImage2{0, 0, 32, 32};
-constexpr LayoutBox kShape1{0, 220, 354, 3};
-constexpr LayoutBox kVersion{24, 236, 281, 13};
-constexpr LayoutBox kLink{88, 256, 152, 13};
-constexpr LayoutBox kSupport{24, 257, 60, 13};
-constexpr LayoutBox kButton{288, 296, 51, 25};
+constexpr const AboutDialogLayout& kLayout = kAboutDialogLayout;
 
 }  // namespace
 
@@ -64,37 +54,38 @@ void TfrmAbout::Label1Click() {
 void TfrmAbout::Relayout() {
     const UINT dpi = Dpi();
     font_ = MessageFont(dpi);
-    const int iconSize = Scale(kImage2.width, dpi);
+    const int iconSize = Scale(kLayout.Image2.width, dpi);
     icon_ = UniqueIcon(
         static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kApplicationIcon),
                                       IMAGE_ICON, iconSize, iconSize, 0)));
-    const POINT origin{Scale(kBorder, dpi), Scale(kBorder, dpi)};
+    const POINT origin{Scale(kLayout.border, dpi), Scale(kLayout.border, dpi)};
     const int line = TextExtent(font_.get(), L"国").cy;
     for (Control* control : {&BitBtn1, &lblVersion, &Label1, &Label2})
         control->SetFont(font_.get());
 
-    lblVersion.Place({kVersion.left, kVersion.top, kVersion.width,
-                      std::max(kVersion.height, Unscale(line, dpi))},
+    lblVersion.Place({kLayout.lblVersion.left, kLayout.lblVersion.top, kLayout.lblVersion.width,
+                      std::max(kLayout.lblVersion.height, Unscale(line, dpi))},
                      dpi, origin);
     const Extent support = TextExtent(font_.get(), L"技术支持：");
-    const int supportWidth = std::max(Scale(kSupport.width, dpi), support.cx);
-    SetWindowPos(Label2.hwnd(), nullptr, origin.x + Scale(kSupport.left, dpi),
-                 origin.y + Scale(kSupport.top, dpi), supportWidth, line, SWP_NOZORDER);
+    const int supportWidth = std::max(Scale(kLayout.Label2.width, dpi), support.cx);
+    SetWindowPos(Label2.hwnd(), nullptr, origin.x + Scale(kLayout.Label2.left, dpi),
+                 origin.y + Scale(kLayout.Label2.top, dpi), supportWidth, line, SWP_NOZORDER);
     // The link must not run into its caption when the caption is wider than the layout's.
-    const int linkLeft =
-        std::max(Scale(kLink.left, dpi), Scale(kSupport.left, dpi) + support.cx + Scale(5, dpi));
+    const int linkLeft = std::max(Scale(kLayout.Label1.left, dpi),
+                                  Scale(kLayout.Label2.left, dpi) + support.cx + Scale(5, dpi));
     const Extent link = TextExtent(font_.get(), supportUrl_ + L" ");
-    SetWindowPos(Label1.hwnd(), nullptr, origin.x + linkLeft, origin.y + Scale(kLink.top, dpi),
-                 link.cx, line, SWP_NOZORDER);
-    BitBtn1.Place({kButton.left, kButton.top, kButton.width,
-                   std::max(kButton.height, Unscale(line, dpi) + 8)},
+    SetWindowPos(Label1.hwnd(), nullptr, origin.x + linkLeft,
+                 origin.y + Scale(kLayout.Label1.top, dpi), link.cx, line, SWP_NOZORDER);
+    BitBtn1.Place({kLayout.BitBtn1.left, kLayout.BitBtn1.top, kLayout.BitBtn1.width,
+                   std::max(kLayout.BitBtn1.height, Unscale(line, dpi) + 8)},
                   dpi, origin);
-    SetClientSize(Scale(kClientWidth + 2 * kBorder, dpi), Scale(kClientHeight + 2 * kBorder, dpi));
+    SetClientSize(Scale(kLayout.clientWidth + 2 * kLayout.border, dpi),
+                  Scale(kLayout.clientHeight + 2 * kLayout.border, dpi));
 }
 
 void TfrmAbout::Paint(HDC dc) const {
     const UINT dpi = Dpi();
-    const POINT origin{Scale(kBorder, dpi), Scale(kBorder, dpi)};
+    const POINT origin{Scale(kLayout.border, dpi), Scale(kLayout.border, dpi)};
     const auto rect = [&](const LayoutBox& box) {
         return RECT{origin.x + Scale(box.left, dpi), origin.y + Scale(box.top, dpi),
                     origin.x + Scale(box.right(), dpi), origin.y + Scale(box.bottom(), dpi)};
@@ -104,15 +95,15 @@ void TfrmAbout::Paint(HDC dc) const {
         const Selected picture(source.get(), banner_.get());
         BITMAP size{};
         GetObjectW(banner_.get(), sizeof size, &size);
-        const RECT to = rect(kImage1);
+        const RECT to = rect(kLayout.Image1);
         SetStretchBltMode(dc, HALFTONE);
         StretchBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, source.get(), 0, 0,
                    size.bmWidth, size.bmHeight, SRCCOPY);
     }
-    const RECT icon = rect(kImage2);
+    const RECT icon = rect(kLayout.Image2);
     DrawIconEx(dc, icon.left, icon.top, icon_.get(), icon.right - icon.left, icon.bottom - icon.top,
                0, nullptr, DI_NORMAL);
-    const RECT rule = rect(kShape1);
+    const RECT rule = rect(kLayout.Shape1);
     const Selected pen(dc, GetStockObject(BLACK_PEN));
     const Selected fill(dc, GetStockObject(WHITE_BRUSH));
     Rectangle(dc, rule.left, rule.top, rule.right, rule.bottom);

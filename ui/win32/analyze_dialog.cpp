@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/chart_texts.h"
+#include "core/fixed_layout.h"
 #include "platform/win/locale_text.h"
 #include "platform/win/wide_text.h"
 #include "ui/win32/message_box.h"
@@ -13,17 +14,7 @@ namespace varnelo {
 
 namespace {
 
-// The layout's client area, inside a border the dialog adds, and where the button sits.
-constexpr int kBorder = 10;
-constexpr int kClientWidth = 296;
-constexpr int kClientHeight = 258;
-constexpr int kChartHeight = 209;
-constexpr int kButtonLeft = 115;
-constexpr int kButtonTop = 233;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
-// Two report lines of the layout's font; a taller text pushes chart and button down.
-constexpr int kLayoutLabelHeight = 26;
+constexpr const AnalysisDialogLayout& kLayout = kAnalysisDialogLayout;
 constexpr int kMarkArrow = 8;
 
 const wchar_t kChartClass[] = L"VarneloPieChart";
@@ -205,19 +196,24 @@ void TfrmAnalyze::Relayout() {
     Label1.SetFont(font_.get());
     Chart1.SetFont(font_.get());
     BitBtn1.SetFont(font_.get());
-    const int border = Scale(kBorder, dpi);
-    const int width = Scale(kClientWidth, dpi);
-    const int label = std::max(Scale(kLayoutLabelHeight, dpi),
-                               WrappedTextHeight(font_.get(), WindowText(Label1.hwnd()), width));
-    const int extra = label - Scale(kLayoutLabelHeight, dpi);
+    const LayoutBox& chart = kLayout.Chart1;
+    const LayoutBox& button = kLayout.BitBtn1;
+    const int border = Scale(kLayout.border, dpi);
+    const int width = Scale(kLayout.Label1.width, dpi);
+    const int layoutLabel = Scale(kLayout.Label1.height, dpi);
+    const int label =
+        std::max(layoutLabel, WrappedTextHeight(font_.get(), WindowText(Label1.hwnd()), width));
+    const int extra = label - layoutLabel;
     SetWindowPos(Label1.hwnd(), nullptr, border, border, width, label, SWP_NOZORDER);
-    SetWindowPos(Chart1.hwnd(), nullptr, border, border + label, width, Scale(kChartHeight, dpi),
-                 SWP_NOZORDER);
+    SetWindowPos(Chart1.hwnd(), nullptr, border + Scale(chart.left, dpi),
+                 border + Scale(chart.top, dpi) + extra, Scale(chart.width, dpi),
+                 Scale(chart.height, dpi), SWP_NOZORDER);
     const int line = TextExtent(font_.get(), L"确定").cy;
-    SetWindowPos(BitBtn1.hwnd(), nullptr, border + Scale(kButtonLeft, dpi),
-                 border + Scale(kButtonTop, dpi) + extra, Scale(kButtonWidth, dpi),
-                 std::max(Scale(kButtonHeight, dpi), line + Scale(8, dpi)), SWP_NOZORDER);
-    SetClientSize(width + 2 * border, Scale(kClientHeight, dpi) + extra + 2 * border);
+    SetWindowPos(BitBtn1.hwnd(), nullptr, border + Scale(button.left, dpi),
+                 border + Scale(button.top, dpi) + extra, Scale(button.width, dpi),
+                 std::max(Scale(button.height, dpi), line + Scale(8, dpi)), SWP_NOZORDER);
+    SetClientSize(Scale(kLayout.clientWidth, dpi) + 2 * border,
+                  Scale(kLayout.clientHeight, dpi) + extra + 2 * border);
 }
 
 }  // namespace varnelo

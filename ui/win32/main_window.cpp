@@ -21,9 +21,6 @@ namespace varnelo {
 
 namespace {
 
-// The layout's client area.
-constexpr int kClientWidth = 692;
-constexpr int kClientHeight = 502;
 // The list keeps at least this much when the window is made small.
 constexpr int kSmallestListHeight = 120;
 // The info panel's and the list's distance from the edges of their group box.
@@ -181,20 +178,22 @@ TForm1::TForm1() {
     ShellListView1.onFilled = [this] { RefreshSum(); };
 
     // The layout's places, in the order each row or column is read.
-    dateRow_ = {{&RbDate, {24, 24, 113, 17}},    {&DtCeil, {133, 21, 86, 21}},
-                {&Label1, {225, 24, 177, 13}},   {&BtnAnalyse, {389, 22, 65, 25}},
-                {&BtnDelete, {473, 22, 65, 25}}, {&BtnSeek, {556, 22, 65, 25}}};
-    daysRow_ = {{&RbDays, {24, 61, 113, 17}},
-                {&CmbDays, {133, 56, 44, 21}},
-                {&Label2, {181, 61, 193, 13}},
-                {&lblAbout, {519, 64, 169, 13}}};
-    panelColumn_ = {{&Image1, {8, 8, 32, 32}},
-                    {&Label3, {8, 50, 105, 39}},
-                    {&lblTotal, {26, 90, 88, 13}},
-                    {&Label4, {8, 138, 105, 13}},
-                    {&lblTotalSpace, {16, 156, 0, 13}}};
+    const MainWindowLayout& layout = kMainWindowLayout;
+    dateRow_ = {{&RbDate, layout.RbDate},       {&DtCeil, layout.DtCeil},
+                {&Label1, layout.Label1},       {&BtnAnalyse, layout.BtnAnalyse},
+                {&BtnDelete, layout.BtnDelete}, {&BtnSeek, layout.BtnSeek}};
+    daysRow_ = {{&RbDays, layout.RbDays},
+                {&CmbDays, layout.CmbDays},
+                {&Label2, layout.Label2},
+                {&lblAbout, layout.lblAbout}};
+    panelColumn_ = {{&Image1, layout.Image1},
+                    {&Label3, layout.Label3},
+                    {&lblTotal, layout.lblTotal},
+                    {&Label4, layout.Label4},
+                    {&lblTotalSpace, layout.lblTotalSpace}};
 
-    RECT frame{0, 0, Scale(kClientWidth, dpi), Scale(kClientHeight, dpi)};
+    RECT frame{0, 0, Scale(kMainWindowLayout.clientWidth, dpi),
+               Scale(kMainWindowLayout.clientHeight, dpi)};
     AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_CONTROLPARENT, dpi);
     SetWindowPos(self, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
