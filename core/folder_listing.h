@@ -41,7 +41,10 @@ enum class ListingResult {
 
 struct FolderListing {
     ListingResult result = ListingResult::Failed;
-    std::vector<FolderEntry> entries;  // folders first, then by name in natural order
+    std::vector<FolderEntry> entries;  // in the order SortFolderEntries gives
 };
+
+// Folders first, then by name in natural order, as the trash's own rows.
+void SortFolderEntries(std::vector<FolderEntry>& entries);
 
 }  // namespace varnelo

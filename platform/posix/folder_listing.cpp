@@ -5,11 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <utility>
 
-#include "core/natural_order.h"
 #include "platform/posix/tree_size.h"
 #include "platform/posix/unique_fd.h"
 
@@ -103,11 +101,7 @@ FolderListing ListFolder(const FolderPlace& place) {
     if (errno != 0) listing.result = ListingResult::Failed;
     closedir(dir);
 
-    std::sort(listing.entries.begin(), listing.entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) {
-                  if (a.isDirectory != b.isDirectory) return a.isDirectory;
-                  return NaturalLess(a.name, b.name);
-              });
+    SortFolderEntries(listing.entries);
     return listing;
 }
 

@@ -2,11 +2,9 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "core/natural_order.h"
 #include "platform/win/file_time.h"
 #include "platform/win/unique_handle.h"
 #include "platform/win/wide_text.h"
@@ -120,11 +118,7 @@ FolderListing ListFolder(const FolderPlace& place) {
         }
     }
     if (GetLastError() != ERROR_NO_MORE_FILES) listing.result = ListingResult::Failed;
-    std::sort(listing.entries.begin(), listing.entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) {
-                  if (a.isDirectory != b.isDirectory) return a.isDirectory;
-                  return NaturalLess(a.name, b.name);
-              });
+    SortFolderEntries(listing.entries);
     return listing;
 }
 
