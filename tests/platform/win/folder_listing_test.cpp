@@ -8,23 +8,14 @@
 
 #include "platform/win/wide_text.h"
 #include "tests/platform/win/store_sandbox.h"
+#include "tests/platform/win/win_files.h"
 
 namespace varnelo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::IdOf;
 using test::StoreSandbox;
-
-FileId IdOf(const fs::path& path) {
-    const HANDLE h =
-        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    BY_HANDLE_FILE_INFORMATION info{};
-    EXPECT_TRUE(GetFileInformationByHandle(h, &info)) << path;
-    CloseHandle(h);
-    return {info.dwVolumeSerialNumber,
-            static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
-}
 
 class FolderListingTest : public testing::Test {
   protected:

@@ -10,6 +10,7 @@
 
 #include "platform/win/wide_text.h"
 #include "tests/platform/win/store_sandbox.h"
+#include "tests/platform/win/win_files.h"
 #include "tests/support/recycle_records.h"
 
 namespace varnelo {
@@ -17,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
+using test::IdOf;
 using test::RecordVersion1;
 using test::RecordVersion2;
 using test::StoreSandbox;
@@ -29,18 +31,6 @@ std::uint64_t FileTime(int y, unsigned mo, unsigned d, int h, int mi) {
 
 Moment Local(int y, unsigned mo, unsigned d, int h, int mi) {
     return local_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi};
-}
-
-// The object at path itself, as Windows identifies it.
-FileId IdOf(const fs::path& path) {
-    const HANDLE h =
-        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    BY_HANDLE_FILE_INFORMATION info{};
-    EXPECT_TRUE(GetFileInformationByHandle(h, &info)) << path;
-    CloseHandle(h);
-    return {info.dwVolumeSerialNumber,
-            static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
 }
 
 const TrashItem* Find(const TrashContents& contents, std::string_view entryName) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/win/program_path.h"
+
 namespace varnelo {
 namespace {
 
@@ -42,19 +44,12 @@ class SingleInstanceTest : public testing::Test {
     // Starts the program and waits for it, answering this process's messages meanwhile:
     // the hand-over restores and activates windows of this thread.
     static LaterStart StartProgram() {
-        wchar_t self[MAX_PATH];
-        GetModuleFileNameW(nullptr, self, MAX_PATH);
-        std::wstring path = self;
-        path.erase(path.find_last_of(L'\\') + 1);
-        for (const char c : std::string(VARNELO_PROGRAM_FROM_TESTS)) path += c == '/' ? L'\\' : c;
-        wchar_t full[MAX_PATH];
-        GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-
+        const std::wstring full = test::ProgramPath();
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        if (!CreateProcessW(full, nullptr, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                            nullptr, &startup, &process)) {
+        if (!CreateProcessW(full.c_str(), nullptr, nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                            nullptr, nullptr, &startup, &process)) {
             ADD_FAILURE() << "cannot start the program, error " << GetLastError();
             return {};
         }

@@ -14,6 +14,7 @@
 
 #include "platform/win/recycle_bin.h"
 #include "platform/win/wide_text.h"
+#include "tests/platform/win/program_path.h"
 #include "tests/platform/win/store_sandbox.h"
 #include "tests/support/recycle_records.h"
 #include "tests/ui/win32/remote_ui.h"
@@ -30,6 +31,7 @@ using test::ListRows;
 using test::MessageText;
 using test::OwnedWindow;
 using test::PressButton;
+using test::ProgramPath;
 using test::SelectedRow;
 using test::Snapshot;
 using test::StoreSandbox;
@@ -64,17 +66,6 @@ std::uint64_t FileTimeNow() {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     return static_cast<std::uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
-}
-
-std::wstring ProgramPath() {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    path.erase(path.find_last_of(L'\\') + 1);
-    for (const char c : std::string(VARNELO_PROGRAM_FROM_TESTS)) path += c == '/' ? L'\\' : c;
-    wchar_t full[MAX_PATH];
-    GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-    return full;
 }
 
 struct MarkSearch {

@@ -6,16 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/platform/win/program_path.h"
 
-std::wstring ProgramPath() {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    path.erase(path.find_last_of(L'\\') + 1);
-    for (const char c : std::string(VARNELO_PROGRAM_FROM_TESTS)) path += c == '/' ? L'\\' : c;
-    return path;
-}
+namespace {
 
 // An icon group as it lies in the resources.
 #pragma pack(push, 2)
@@ -38,7 +31,7 @@ struct IconGroup {
 #pragma pack(pop)
 
 TEST(ProgramResourcesTest, CarryTheVersionAndTheIconInEverySize) {
-    const std::wstring program = ProgramPath();
+    const std::wstring program = varnelo::test::ProgramPath();
     DWORD handle = 0;
     std::vector<char> version(GetFileVersionInfoSizeW(program.c_str(), &handle));
     ASSERT_FALSE(version.empty());

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/win/program_path.h"
+
 namespace {
 
 // The program as its users start it: the first start shows its window, a later one hands
@@ -20,18 +22,12 @@ class ProgramTest : public testing::Test {
     }
 
     PROCESS_INFORMATION Start() {
-        wchar_t self[MAX_PATH];
-        GetModuleFileNameW(nullptr, self, MAX_PATH);
-        std::wstring path = self;
-        path.erase(path.find_last_of(L'\\') + 1);
-        for (const char c : std::string(VARNELO_PROGRAM_FROM_TESTS)) path += c == '/' ? L'\\' : c;
-        wchar_t full[MAX_PATH];
-        GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+        const std::wstring full = varnelo::test::ProgramPath();
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        EXPECT_TRUE(CreateProcessW(full, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &process));
+        EXPECT_TRUE(CreateProcessW(full.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &process));
         started_.push_back(process);
         return process;
     }
