@@ -34,6 +34,7 @@
 #include "core/errors.h"
 #include "core/natural_order.h"
 #include "core/old_items_scan.h"
+#include "core/progress.h"
 #include "core/size_text.h"
 #include "platform/posix/locale_text.h"
 #include "platform/posix/posix_file_system.h"
@@ -433,7 +434,7 @@ class Suite {
             Expect(InListOrder(rows->Contents().items), "core list: not in list order");
             ScanResult scan;
             results_.coreScan.Add(Time("scan-core", [&] {
-                scan = ScanOldItems(*rows, cutoff_, DeletedTextFormat(), {});
+                scan = ScanOldItems(*rows, cutoff_, DeletedTextFormat(), {}, unwatched_);
             }));
             CheckScan(scan, "core analysis");
             rows.reset();
@@ -449,7 +450,7 @@ class Suite {
                            QString::number(built_.itemCount) + QString::fromUtf8("个"),
                    "window list: lblTotal shows " + form->lblTotal->text().toStdString());
             results_.formScan.Add(Time("scan-window", [&] {
-                scan = ScanOldItems(view, cutoff_, view.Model()->Format(), {});
+                scan = ScanOldItems(view, cutoff_, view.Model()->Format(), {}, unwatched_);
             }));
             CheckScan(scan, "window analysis");
             // Showing runs RefreshSum once more, now with a visible view, then paints.
@@ -536,8 +537,9 @@ class Suite {
         ScanResult result;
         results_.formClear.Add(Time("clear-window", [&] {
             ClearSession session(fileSystem, kFreedesktopTrash, view.TrashDirs());
-            result = ScanOldItems(view, cutoff_, view.Model()->Format(),
-                                  [&] { return form->KillItem(session, cutoff_); });
+            result = ScanOldItems(
+                view, cutoff_, view.Model()->Format(),
+                [&] { return form->KillItem(session, cutoff_); }, unwatched_);
         }));
         CheckScan(result, "window clear");
         CheckCleared("window clear", true);
@@ -551,8 +553,9 @@ class Suite {
         ScanResult result;
         results_.coreClear.Add(Time("clear-core", [&] {
             ClearSession session(fileSystem, kFreedesktopTrash, rows.Contents().trashDirs);
-            result = ScanOldItems(rows, cutoff_, DeletedTextFormat(),
-                                  [&] { return KillSelected(rows, session, cutoff_); });
+            result = ScanOldItems(
+                rows, cutoff_, DeletedTextFormat(),
+                [&] { return KillSelected(rows, session, cutoff_); }, unwatched_);
         }));
         CheckScan(result, "core clear");
         CheckCleared("core clear", true);
@@ -590,6 +593,7 @@ class Suite {
     TrashShape shape_;
     BuiltTrash built_;
     Moment cutoff_{};
+    Unwatched unwatched_;
     Results results_;
 };
 

@@ -1,6 +1,7 @@
 #include "core/handlers.h"
 
 #include "core/clear_session.h"
+#include "core/progress.h"
 #include "core/report_text.h"
 #include "core/saturating.h"
 #include "core/size_text.h"
@@ -8,28 +9,32 @@
 
 namespace varnelo {
 
-Totals CountTotals(TrashRows& rows, std::string_view thousandsSeparator) {
+std::optional<Totals> CountTotals(TrashRows& rows, std::string_view thousandsSeparator,
+                                  Progress& progress) {
     int count = 0;
     std::int64_t sizeKb = 0;
     const int n = rows.ItemCount();
     for (int i = 0; i < n; ++i) {
+        if (!progress.Continue(static_cast<std::size_t>(i), static_cast<std::size_t>(n)))
+            return std::nullopt;
         rows.SelectRow(i);
         sizeKb = SaturatingAdd(sizeKb, ParseSizeText(rows.ItemSizeText(i)));
         ++count;
     }
-    return {.sizeKb = sizeKb,
-            .countText = std::to_string(count) + "个",
-            .sizeText = KilobyteDisplay(sizeKb, thousandsSeparator)};
+    return Totals{.sizeKb = sizeKb,
+                  .countText = std::to_string(count) + "个",
+                  .sizeText = KilobyteDisplay(sizeKb, thousandsSeparator)};
 }
 
-Analysis AnalyseOldItems(TrashRows& rows, const CutoffControls& controls, Day today,
-                         const LocaleTexts& texts) {
+std::optional<Analysis> AnalyseOldItems(TrashRows& rows, const CutoffControls& controls, Day today,
+                                        const LocaleTexts& texts, Progress& progress) {
     const Moment cutoff = CalcCutoff(controls, today);
-    const ScanResult result = ScanOldItems(rows, cutoff, texts.deletedFormat, {});
+    const ScanResult result = ScanOldItems(rows, cutoff, texts.deletedFormat, {}, progress);
+    if (result.cancelled) return std::nullopt;
     const std::string_view cutoffText = controls.byDate ? controls.pickerText : controls.daysText;
-    return {.infoText =
-                AnalyseReportText(controls.byDate, cutoffText, result, texts.thousandsSeparator),
-            .selectedSizeKb = result.matchSizeKb};
+    return Analysis{.infoText = AnalyseReportText(controls.byDate, cutoffText, result,
+                                                  texts.thousandsSeparator),
+                    .selectedSizeKb = result.matchSizeKb};
 }
 
 ActionResult KillSelected(const TrashRows& rows, ClearSession& session, Moment cutoff) {
@@ -45,10 +50,11 @@ ActionResult KillSelected(const TrashRows& rows, ClearSession& session, Moment c
 }
 
 void ClearOldItems(TrashRows& rows, const CutoffControls& controls, Day today,
-                   const LocaleTexts& texts, const KillAction& killItem, MessageSink& messages) {
+                   const LocaleTexts& texts, const KillAction& killItem, MessageSink& messages,
+                   Progress& progress) {
     const Moment cutoff = CalcCutoff(controls, today);
-    const ScanResult result =
-        ScanOldItems(rows, cutoff, texts.deletedFormat, [&] { return killItem(cutoff); });
+    const ScanResult result = ScanOldItems(
+        rows, cutoff, texts.deletedFormat, [&] { return killItem(cutoff); }, progress);
     for (const std::string& message : ClearReportMessages(result)) messages.Inform(message);
 }
 

@@ -14,6 +14,7 @@
 namespace varnelo {
 
 class ClearSession;
+class Progress;
 class TrashRows;
 
 // The program's own message boxes, whichever toolkit draws them: owned by the main
@@ -42,8 +43,10 @@ struct Totals {
 };
 
 // RefreshSum: every row selected in turn and its size added. Throws, leaving the labels
-// to the caller as they were, when a size cannot be read.
-Totals CountTotals(TrashRows& rows, std::string_view thousandsSeparator);
+// to the caller as they were, when a size cannot be read; gives nothing, the labels again
+// as they were, when the progress stops it.
+std::optional<Totals> CountTotals(TrashRows& rows, std::string_view thousandsSeparator,
+                                  Progress& progress);
 
 struct Analysis {
     std::string infoText;  // the analysis dialog's InfoText
@@ -51,8 +54,9 @@ struct Analysis {
 };
 
 // BtnAnalyseClick up to the dialog: the cutoff, the walk without an action, the report.
-Analysis AnalyseOldItems(TrashRows& rows, const CutoffControls& controls, Day today,
-                         const LocaleTexts& texts);
+// Nothing when the progress stops the walk: a part of the trash would be no analysis.
+std::optional<Analysis> AnalyseOldItems(TrashRows& rows, const CutoffControls& controls, Day today,
+                                        const LocaleTexts& texts, Progress& progress);
 
 // The clearing's action for the selected row, given the cutoff.
 using KillAction = std::function<ActionResult(Moment cutoff)>;
@@ -61,9 +65,11 @@ using KillAction = std::function<ActionResult(Moment cutoff)>;
 ActionResult KillSelected(const TrashRows& rows, ClearSession& session, Moment cutoff);
 
 // BtnDeleteClick up to the list's refresh: the cutoff, the walk that removes each old
-// item, the reports. The front end then fills the list again and recounts.
+// item, the reports. A walk the progress stops reports what it removed up to there and
+// that the rest was left. The front end then fills the list again and recounts.
 void ClearOldItems(TrashRows& rows, const CutoffControls& controls, Day today,
-                   const LocaleTexts& texts, const KillAction& killItem, MessageSink& messages);
+                   const LocaleTexts& texts, const KillAction& killItem, MessageSink& messages,
+                   Progress& progress);
 
 // FindDialog1Find: the next row whose name holds text. Gives the row found, which the
 // front end brings into view; says "搜索结束！" when a walk ends without one.

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/integer_text.h"
+#include "core/progress.h"
 #include "core/saturating.h"
 #include "core/size_text.h"
 #include "core/trash_rows.h"
@@ -22,10 +23,14 @@ Moment CalcCutoff(const CutoffControls& controls, Day today) {
 }
 
 ScanResult ScanOldItems(TrashRows& rows, Moment cutoff, const DateTextFormat& format,
-                        const MatchAction& action) {
+                        const MatchAction& action, Progress& progress) {
     ScanResult r;
     const int n = rows.ItemCount();
     for (int i = 0; i < n; ++i) {
+        if (!progress.Continue(static_cast<std::size_t>(i), static_cast<std::size_t>(n))) {
+            r.cancelled = true;
+            break;
+        }
         const std::optional<Moment> deleted = ParseDateText(rows.ItemDeletedText(i), format);
         if (!deleted) {
             ++r.skippedCount;

@@ -9,6 +9,7 @@
 
 namespace varnelo {
 
+class Progress;
 class TrashRows;
 
 // What the main window's cutoff controls hold when a button is pressed.
@@ -39,12 +40,14 @@ struct ScanResult {
     std::int64_t matchSizeKb = 0;  // their sizes, the sum stopping at the largest value
     int goneCount = 0;             // old items another program had taken away
     int notRemovedCount = 0;
-    int skippedCount = 0;  // dates or sizes that could not be read; such rows are left alone
+    int skippedCount = 0;    // dates or sizes that could not be read; such rows are left alone
+    bool cancelled = false;  // stopped by the user before the last row
 };
 
 // Walks the rows once, in order. A row deleted strictly before cutoff is selected, sized
-// and handed to the action. Exceptions from the rows or the action end the walk.
+// and handed to the action. Exceptions from the rows or the action end the walk; the
+// progress may stop it before any row.
 ScanResult ScanOldItems(TrashRows& rows, Moment cutoff, const DateTextFormat& format,
-                        const MatchAction& action);
+                        const MatchAction& action, Progress& progress);
 
 }  // namespace varnelo

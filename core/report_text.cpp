@@ -22,6 +22,7 @@ std::vector<std::string> ClearReportMessages(const ScanResult& r) {
         "删除文件或文件夹：" + std::to_string(r.matchCount) + "项",
         "释放空间：" + std::to_string(r.matchSizeKb) + "KB",
     };
+    if (r.cancelled) messages.push_back("清除已取消，其余项目仍在回收站中");
     if (r.goneCount > 0)
         messages.push_back("已被其他程序移出回收站：" + std::to_string(r.goneCount) + "项");
     if (r.notRemovedCount > 0)

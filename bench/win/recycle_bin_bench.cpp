@@ -23,6 +23,7 @@
 #include "core/clear_session.h"
 #include "core/handlers.h"
 #include "core/old_items_scan.h"
+#include "core/progress.h"
 #include "platform/win/locale_text.h"
 #include "platform/win/recycle_bin.h"
 #include "platform/win/recycle_bin_layout.h"
@@ -114,6 +115,7 @@ double Best(int runs, Work work) {
 }
 
 int Run(int argc, char** argv) {
+    Unwatched unwatched;
     const std::string sid = DefaultRecycleRoots().userSid;
     std::string volume;
     std::string_view measure;
@@ -149,8 +151,9 @@ int Run(int argc, char** argv) {
         const double start = Seconds();
         {
             ClearSession session(fileSystem, kRecycleBinLayout, rows.Contents().trashDirs);
-            result = ScanOldItems(rows, cutoff, rows.Format(),
-                                  [&] { return KillSelected(rows, session, cutoff); });
+            result = ScanOldItems(
+                rows, cutoff, rows.Format(), [&] { return KillSelected(rows, session, cutoff); },
+                unwatched);
         }
         std::printf("clear: %d of %d items removed in %.3f s (%d not removed)\n", result.matchCount,
                     rows.ItemCount(), Seconds() - start, result.notRemovedCount);
@@ -170,7 +173,8 @@ int Run(int argc, char** argv) {
     const double list = Best(runs, [&] { items = ReadRecycleBin(roots).items.size(); });
     PlainRows rows(ReadRecycleBin(roots), DeletedTextFormat(), kPathSeparator);
     std::int64_t totalKb = 0;
-    const double total = Best(runs, [&] { totalKb = CountTotals(rows, GroupSeparator()).sizeKb; });
+    const double total =
+        Best(runs, [&] { totalKb = CountTotals(rows, GroupSeparator(), unwatched)->sizeKb; });
     const double all = Best(runs, [&] { files = PlainEnumerateAndRead(folder, false); });
     const double records = Best(runs, [&] { PlainEnumerateAndRead(folder, true); });
     PROCESS_MEMORY_COUNTERS memory{};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/progress.h"
 #include "tests/support/fake_rows.h"
 
 namespace varnelo {
@@ -17,6 +18,8 @@ namespace {
 using namespace std::chrono;
 using test::FakeRow;
 using test::FakeRows;
+
+Unwatched unwatched;
 
 const Day kToday = local_days{year{2026} / 3 / 10};
 
@@ -115,7 +118,7 @@ TEST(ScanOldItemsTest, OnlyItemsStrictlyBeforeTheCutoffAreOld) {
         Row("2025-12-31 08:00", "80 KB"),
         Row("2026-04-01 00:00", "160 KB"),
     });
-    const ScanResult r = ScanOldItems(rows, At(2026, 3, 10, 0, 0), kPlain, {});
+    const ScanResult r = ScanOldItems(rows, At(2026, 3, 10, 0, 0), kPlain, {}, unwatched);
     EXPECT_EQ(r.matchCount, 2);
     EXPECT_EQ(r.matchSizeKb, 90);
     EXPECT_EQ(r.skippedCount, 0);
@@ -129,7 +132,7 @@ TEST(ScanOldItemsTest, SixtyDaysMeansBeforeMidnightOfThatDay) {
     // 60 days before 2026-03-10 is 2026-01-09.
     FakeRows rows({Row("2026-01-09 10:00", "1 KB"), Row("2026-01-08 23:59", "2 KB")});
     const Moment cutoff = CalcCutoff({.byDate = false, .daysText = "60"}, kToday);
-    const ScanResult r = ScanOldItems(rows, cutoff, kPlain, {});
+    const ScanResult r = ScanOldItems(rows, cutoff, kPlain, {}, unwatched);
     EXPECT_EQ(r.matchCount, 1);
     EXPECT_EQ(r.matchSizeKb, 2);
     EXPECT_EQ(rows.selected, 1);
@@ -138,19 +141,19 @@ TEST(ScanOldItemsTest, SixtyDaysMeansBeforeMidnightOfThatDay) {
 TEST(ScanOldItemsTest, ZeroDaysMeansEverythingDeletedBeforeToday) {
     FakeRows rows({Row("2026-03-09 23:59", "1 KB"), Row("2026-03-10 00:00", "2 KB"),
                    Row("2026-03-14 23:59", "4 KB")});
-    const ScanResult today =
-        ScanOldItems(rows, CalcCutoff({.byDate = false, .daysText = "0"}, kToday), kPlain, {});
+    const ScanResult today = ScanOldItems(
+        rows, CalcCutoff({.byDate = false, .daysText = "0"}, kToday), kPlain, {}, unwatched);
     EXPECT_EQ(today.matchSizeKb, 1);
 }
 
 TEST(ScanOldItemsTest, ReadsDatesInTheGivenFormat) {
     const DateTextFormat us = MakeDateTextFormat("M/d/yy h:mm AP", "AM", "PM");
     FakeRows rows({Row("3/9/2026 11:59 PM", "5 KB"), Row("3/10/2026 12:00 AM", "7 KB")});
-    const ScanResult r = ScanOldItems(rows, At(2026, 3, 10, 0, 0), us, {});
+    const ScanResult r = ScanOldItems(rows, At(2026, 3, 10, 0, 0), us, {}, unwatched);
     EXPECT_EQ(r.matchCount, 1);
     EXPECT_EQ(r.matchSizeKb, 5);
     // The same texts mean nothing in another format, so nothing is old.
-    const ScanResult plain = ScanOldItems(rows, At(2026, 3, 10, 0, 0), kPlain, {});
+    const ScanResult plain = ScanOldItems(rows, At(2026, 3, 10, 0, 0), kPlain, {}, unwatched);
     EXPECT_EQ(plain.matchCount, 0);
     EXPECT_EQ(plain.skippedCount, 2);
 }
@@ -165,11 +168,14 @@ TEST(ScanOldItemsTest, RowsItCannotReadAreLeftAlone) {
         Row("2020-01-01 00:00", "8 KB"),
     });
     int actions = 0;
-    const ScanResult r = ScanOldItems(rows, At(2026, 3, 10, 0, 0), kPlain, [&] {
-        ++actions;
-        EXPECT_EQ(rows.selected, 5);
-        return ActionResult::Removed;
-    });
+    const ScanResult r = ScanOldItems(
+        rows, At(2026, 3, 10, 0, 0), kPlain,
+        [&] {
+            ++actions;
+            EXPECT_EQ(rows.selected, 5);
+            return ActionResult::Removed;
+        },
+        unwatched);
     EXPECT_EQ(actions, 1);
     EXPECT_EQ(r.matchCount, 1);
     EXPECT_EQ(r.matchSizeKb, 8);
@@ -184,10 +190,13 @@ TEST(ScanOldItemsTest, CountsWhatTheActionReports) {
     const ActionResult results[] = {ActionResult::Removed, ActionResult::AlreadyGone,
                                     ActionResult::NotRemoved, ActionResult::Removed};
     std::vector<int> actedOn;
-    const ScanResult r = ScanOldItems(rows, At(2026, 3, 10, 0, 0), kPlain, [&] {
-        actedOn.push_back(rows.selected);
-        return results[actedOn.size() - 1];
-    });
+    const ScanResult r = ScanOldItems(
+        rows, At(2026, 3, 10, 0, 0), kPlain,
+        [&] {
+            actedOn.push_back(rows.selected);
+            return results[actedOn.size() - 1];
+        },
+        unwatched);
     EXPECT_EQ(actedOn, (std::vector<int>{0, 1, 3, 4}));
     EXPECT_EQ(r.matchCount, 2);  // what another program took away was not removed here
     EXPECT_EQ(r.matchSizeKb, 1 + 8);
@@ -200,11 +209,13 @@ TEST(ScanOldItemsTest, ErrorsFromTheActionEndTheWalk) {
     FakeRows rows({Row("2020-01-01 00:00", "1 KB"), Row("2020-01-02 00:00", "2 KB"),
                    Row("2020-01-03 00:00", "4 KB")});
     int actions = 0;
-    EXPECT_THROW(ScanOldItems(rows, At(2026, 3, 10, 0, 0), kPlain,
-                              [&]() -> ActionResult {
-                                  if (++actions == 2) throw std::runtime_error("disk gone");
-                                  return ActionResult::Removed;
-                              }),
+    EXPECT_THROW(ScanOldItems(
+                     rows, At(2026, 3, 10, 0, 0), kPlain,
+                     [&]() -> ActionResult {
+                         if (++actions == 2) throw std::runtime_error("disk gone");
+                         return ActionResult::Removed;
+                     },
+                     unwatched),
                  std::runtime_error);
     EXPECT_EQ(actions, 2);
     EXPECT_EQ(rows.selected, 1);
@@ -213,16 +224,20 @@ TEST(ScanOldItemsTest, ErrorsFromTheActionEndTheWalk) {
 TEST(ScanOldItemsTest, SizesAddUpBeyondThirtyTwoBits) {
     FakeRows rows(
         {Row("2020-01-01 00:00", "2,000,000,000 KB"), Row("2020-01-01 00:00", "2,000,000,000 KB")});
-    EXPECT_EQ(ScanOldItems(rows, At(2026, 3, 10, 0, 0), kPlain, {}).matchSizeKb, 4000000000LL);
+    EXPECT_EQ(ScanOldItems(rows, At(2026, 3, 10, 0, 0), kPlain, {}, unwatched).matchSizeKb,
+              4000000000LL);
 }
 
 TEST(ScanOldItemsTest, EmptyListRunsNoAction) {
     FakeRows rows;
     int actions = 0;
-    const ScanResult r = ScanOldItems(rows, At(2026, 3, 10, 0, 0), kPlain, [&] {
-        ++actions;
-        return ActionResult::Removed;
-    });
+    const ScanResult r = ScanOldItems(
+        rows, At(2026, 3, 10, 0, 0), kPlain,
+        [&] {
+            ++actions;
+            return ActionResult::Removed;
+        },
+        unwatched);
     EXPECT_EQ(actions, 0);
     EXPECT_EQ(r.matchCount, 0);
     EXPECT_EQ(r.matchSizeKb, 0);

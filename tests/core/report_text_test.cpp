@@ -90,6 +90,10 @@ TEST(ClearReportMessagesTest, ShowsFailuresAndSkipsOnlyWhenThereAreAny) {
          .result = {.matchCount = 0, .matchSizeKb = 0, .notRemovedCount = 4, .skippedCount = 5},
          .messages = {"删除文件或文件夹：0项", "释放空间：0KB", "未能删除文件或文件夹：4项",
                       "跳过无法识别的项目：5项"}},
+        {.name = "cancelled: what was removed, then that the rest was left",
+         .result = {.matchCount = 2, .matchSizeKb = 3, .notRemovedCount = 1, .cancelled = true},
+         .messages = {"删除文件或文件夹：2项", "释放空间：3KB", "清除已取消，其余项目仍在回收站中",
+                      "未能删除文件或文件夹：1项"}},
     };
     for (const ClearCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 
 #include "core/clear_session.h"
 #include "core/handlers.h"
+#include "core/progress.h"
 #include "platform/posix/locale_text.h"
 #include "platform/posix/posix_file_system.h"
 #include "ui/qt/about_dialog.h"
@@ -166,11 +167,13 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormShow() { RefreshSum(); }
 
 void TForm1::RefreshSum() {
-    const Totals totals = CountTotals(*ShellListView1, GroupSeparator());
-    lblTotal->setText(QString::fromUtf8(totals.countText));
-    lblTotalSpace->setText(QString::fromUtf8(totals.sizeText));
+    Unwatched progress;
+    const std::optional<Totals> totals = CountTotals(*ShellListView1, GroupSeparator(), progress);
+    if (!totals) return;
+    lblTotal->setText(QString::fromUtf8(totals->countText));
+    lblTotalSpace->setText(QString::fromUtf8(totals->sizeText));
     Relayout();
-    if (frmAnalyze_) frmAnalyze_->TotalSize = totals.sizeKb;
+    if (frmAnalyze_) frmAnalyze_->TotalSize = totals->sizeKb;
 }
 
 CutoffControls TForm1::CutoffInput() const {
@@ -189,9 +192,12 @@ void TForm1::Inform(const std::string& text) { ShowInfo(this, QString::fromUtf8(
 
 void TForm1::BtnAnalyseClick() {
     ShellListView1->ShowTrashRoot();  // the walks work on the trash, not on a folder inside it
-    const Analysis analysis = AnalyseOldItems(*ShellListView1, CutoffInput(), Today(), Texts());
-    frmAnalyze_->InfoText = QString::fromUtf8(analysis.infoText);
-    frmAnalyze_->SelectedSize = analysis.selectedSizeKb;
+    Unwatched progress;
+    const std::optional<Analysis> analysis =
+        AnalyseOldItems(*ShellListView1, CutoffInput(), Today(), Texts(), progress);
+    if (!analysis) return;
+    frmAnalyze_->InfoText = QString::fromUtf8(analysis->infoText);
+    frmAnalyze_->SelectedSize = analysis->selectedSizeKb;
     frmAnalyze_->exec();
 }
 
@@ -204,9 +210,10 @@ void TForm1::BtnDeleteClick() {
     {
         PosixFileSystem fileSystem;
         ClearSession session(fileSystem, kFreedesktopTrash, ShellListView1->TrashDirs());
+        Unwatched progress;
         ClearOldItems(
             *ShellListView1, CutoffInput(), Today(), Texts(),
-            [&](Moment cutoff) { return KillItem(session, cutoff); }, *this);
+            [&](Moment cutoff) { return KillItem(session, cutoff); }, *this, progress);
     }
     ShellListView1->ReloadList();  // followed by RefreshSum
 }

@@ -6,6 +6,7 @@
 #include "core/clear_session.h"
 #include "core/date_text.h"
 #include "core/handlers.h"
+#include "core/progress.h"
 #include "platform/win/locale_text.h"
 #include "platform/win/recycle_bin_layout.h"
 #include "platform/win/shell_notice.h"
@@ -388,11 +389,13 @@ void TForm1::FormCreate() {
 void TForm1::FormShow() { RefreshSum(); }
 
 void TForm1::RefreshSum() {
-    const Totals totals = CountTotals(ShellListView1, GroupSeparator());
-    lblTotal.SetText(Widen(totals.countText));
-    lblTotalSpace.SetText(Widen(totals.sizeText));
+    Unwatched progress;
+    const std::optional<Totals> totals = CountTotals(ShellListView1, GroupSeparator(), progress);
+    if (!totals) return;
+    lblTotal.SetText(Widen(totals->countText));
+    lblTotalSpace.SetText(Widen(totals->sizeText));
     Relayout();
-    if (frmAnalyze_ != nullptr) frmAnalyze_->TotalSize = totals.sizeKb;
+    if (frmAnalyze_ != nullptr) frmAnalyze_->TotalSize = totals->sizeKb;
 }
 
 CutoffControls TForm1::CutoffInput() const {
@@ -414,9 +417,12 @@ void TForm1::Inform(const std::string& text) { ShowInfo(text); }
 
 void TForm1::BtnAnalyseClick() {
     ShellListView1.ShowTrashRoot();  // the walks work on the trash, not on a folder inside it
-    const Analysis analysis = AnalyseOldItems(ShellListView1, CutoffInput(), Today(), Texts());
-    frmAnalyze_->InfoText = Widen(analysis.infoText);
-    frmAnalyze_->SelectedSize = analysis.selectedSizeKb;
+    Unwatched progress;
+    const std::optional<Analysis> analysis =
+        AnalyseOldItems(ShellListView1, CutoffInput(), Today(), Texts(), progress);
+    if (!analysis) return;
+    frmAnalyze_->InfoText = Widen(analysis->infoText);
+    frmAnalyze_->SelectedSize = analysis->selectedSizeKb;
     frmAnalyze_->ShowModal(hwnd());
 }
 
@@ -429,9 +435,10 @@ void TForm1::BtnDeleteClick() {
     {
         WindowsFileSystem fileSystem;
         ClearSession session(fileSystem, kRecycleBinLayout, ShellListView1.TrashDirs());
+        Unwatched progress;
         ClearOldItems(
             ShellListView1, CutoffInput(), Today(), Texts(),
-            [&](Moment cutoff) { return KillItem(session, cutoff); }, *this);
+            [&](Moment cutoff) { return KillItem(session, cutoff); }, *this, progress);
     }
     ShellListView1.ReloadList();  // followed by RefreshSum
     TellShellRecycleBinChanged();

@@ -15,6 +15,7 @@
 
 #include "core/clear_session.h"
 #include "core/handlers.h"
+#include "core/progress.h"
 #include "core/size_text.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/trash_reader.h"
@@ -249,11 +250,12 @@ TEST_F(AdversarialTrashTest, HugeSizesStopAtTheLargestValue) {
             ASSERT_EQ(SizeTextFromBytes(item.sizeBytes), "18,014,398,509,481,984 KB");
         }
     test::FakeRows rows = RowsOf(contents);
-    const Totals totals = CountTotals(rows, ",");
+    Unwatched unwatched;
+    const Totals totals = CountTotals(rows, ",", unwatched).value();
     EXPECT_EQ(totals.sizeKb, INT64_MAX);
     EXPECT_EQ(totals.sizeText, "9,223,372,036,854,775,807KB");
-    const ScanResult old =
-        ScanOldItems(rows, kCutoff, MakeDateTextFormat(kFallbackDatePattern, "", ""), {});
+    const ScanResult old = ScanOldItems(
+        rows, kCutoff, MakeDateTextFormat(kFallbackDatePattern, "", ""), {}, unwatched);
     EXPECT_EQ(old.matchCount, 1200);
     EXPECT_EQ(old.matchSizeKb, INT64_MAX);
 }
@@ -270,8 +272,9 @@ TEST_F(AdversarialTrashTest, ExabyteFilesInAFolderAreCountedWithoutWrapping) {
         Sandbox::WriteFile(trash / "info/sparse.trashinfo", Info("/home/u/sparse", kOld));
         const TrashContents contents = ReadTrash(DefaultTrashRoots());
         test::FakeRows rows = RowsOf(contents);
+        Unwatched unwatched;
         return SizeTextFromBytes(contents.items.at(0).sizeBytes) + ", " +
-               CountTotals(rows, ",").sizeText;
+               CountTotals(rows, ",", unwatched).value().sizeText;
     });
     if (!outcome || *outcome == "no mount" || *outcome == "no sparse files")
         GTEST_SKIP() << "cannot make sparse exabyte files here";

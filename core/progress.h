@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace varnelo {
+
+// Long work reports between two items, so that a window can show how far it has come and
+// the user can stop it there: never inside one item.
+class Progress {
+  public:
+    virtual ~Progress() = default;
+    // done of total items are finished. False asks the work to stop before the next one.
+    [[nodiscard]] virtual bool Continue(std::size_t done, std::size_t total) = 0;
+};
+
+// For work that nobody watches and nobody stops.
+class Unwatched final : public Progress {
+  public:
+    bool Continue(std::size_t, std::size_t) override { return true; }
+};
+
+// What a long run is doing, as its progress dialog says it.
+enum class WorkKind { ReadTrash, CountTotals, Analyse, Clear };
+
+std::string WorkCaption(WorkKind kind);
+// "1234 / 100000 项"
+std::string WorkCountText(std::size_t done, std::size_t total);
+
+// When a window busy with long work serves its events and when it shows its progress
+// dialog. A run shorter than showAfter shows no dialog; meanwhile the window is repainted
+// but takes no input, as when nothing was served. Once the dialog is up, modal, every
+// event is served.
+class ProgressPacing {
+  public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kShowAfter{500};
+    static constexpr std::chrono::milliseconds kServeEvery{40};
+
+    explicit ProgressPacing(Clock::time_point start) : start_(start), lastServed_(start) {}
+
+    enum class Turn {
+        Work,        // too soon to serve the window again
+        ServeQuiet,  // repaint and timers, no user input
+        Show,        // show the dialog now, then serve everything
+        Serve,       // the dialog is up: serve everything
+    };
+    Turn Next(Clock::time_point now);
+
+  private:
+    Clock::time_point start_;
+    Clock::time_point lastServed_;
+    bool shown_ = false;
+};
+
+}  // namespace varnelo
