@@ -1,3 +1,3 @@
 #include "ui/qt/startup.h"
 
-int main(int argc, char** argv) { return varnelo::Varnelo(argc, argv); }
+int main() { return varnelo::Varnelo(); }

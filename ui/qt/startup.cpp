@@ -23,14 +23,22 @@ void SetUpApplication() {
         QCoreApplication::installTranslator(qtTexts);
     // The name, not the display name: Qt would append a display name to every caption.
     QCoreApplication::setApplicationName("Varnelo");
+    // Names the installed desktop entry, so that a desktop ties the window to it.
+    QGuiApplication::setDesktopFileName("org.varnelo.Varnelo");
     QApplication::setWindowIcon(QIcon(":/varnelo-icon.png"));
     QFont font = QApplication::font();
     font.setPixelSize(12);  // CJK glyphs need this much to stay legible
     QApplication::setFont(font);
 }
 
-int Varnelo(int argc, char** argv) {
-    QApplication app(argc, argv);
+int Varnelo() {
+    // The command line is not read, not even by Qt (-reverse, -platform, -name, ...): Qt takes
+    // its settings from its environment variables alone. A fixed name, not argv[0], keeps the
+    // window's X11 class ("varnelo", "Varnelo") the same however the program was started.
+    int qtArgc = 1;
+    char programName[] = "varnelo";
+    char* qtArgv[] = {programName, nullptr};
+    QApplication app(qtArgc, qtArgv);
     if (IsAlreadyRunning()) {
         ActivatePreviousInstance();
         return 0;

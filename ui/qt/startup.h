@@ -8,6 +8,6 @@ void SetUpApplication();
 
 // The program entry: a second start hands over to the running instance and ends; the
 // first creates its windows and runs until the main window is closed. Always returns 0.
-int Varnelo(int argc, char** argv);
+int Varnelo();
 
 }  // namespace varnelo

@@ -1,4 +1,4 @@
-// One instance at a time, with real processes of the program.
+// Start-up with real processes of the program: one instance at a time, no command line.
 #include <signal.h>
 #include <sys/file.h>
 
@@ -31,12 +31,12 @@ bool MarkAnswers() {
     return socket.waitForConnected(200);
 }
 
-std::unique_ptr<QProcess> Start(bool debugLog = true) {
+std::unique_ptr<QProcess> Start(bool debugLog = true, const QStringList& arguments = {}) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (debugLog) env.insert("QT_LOGGING_RULES", "varnelo.instance.debug=true");
     process->setProcessEnvironment(env);
-    process->start(Binary(), {});
+    process->start(Binary(), arguments);
     process->waitForStarted();
     return process;
 }
@@ -113,6 +113,17 @@ class TestSingleInstance : public QObject {
         QCOMPARE(next->state(), QProcess::Running);
         next->terminate();
         QVERIFY(next->waitForFinished(10000));
+    }
+
+    // Qt's own options on the command line would change the platform, the layout's direction
+    // or the window's class; the program reads no command line and hands none to Qt.
+    void theCommandLineIsIgnored() {
+        auto program =
+            Start(false, {"-platform", "nowhere", "-reverse", "-name", "other", "--help"});
+        QTRY_VERIFY_WITH_TIMEOUT(MarkAnswers() || program->state() != QProcess::Running, 20000);
+        QCOMPARE(program->state(), QProcess::Running);
+        program->terminate();
+        QVERIFY(program->waitForFinished(10000));
     }
 
     void aSecondStartRestoresAMinimisedWindow() {
