@@ -49,7 +49,7 @@ TfrmAbout::TfrmAbout(const QString& supportUrl, QWidget* parent)
         "磁盘空间。本程序只把删除时间早于指定天数（例如 30 天）或指定日期的项目永久删除，"
         "较新的删除照旧保留；清除前还能先分析可以腾出多少空间。"));
 
-    Image2->setPixmap(QPixmap(QStringLiteral(":/varnelo-icon.png")));
+    Image2->setPixmap(QPixmap(QStringLiteral(":/icon/varnelo-32.png")));
     Image2->setGeometry(Placed(kLayout.Image2));
     Image2->setAccessibleName(QStringLiteral("程序图标"));
 

@@ -83,7 +83,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     listLayout->addWidget(ShellListView1, 1);
 
     Image1 = new QLabel(Panel1);
-    Image1->setPixmap(QPixmap(":/varnelo-icon.png"));
+    Image1->setPixmap(QPixmap(":/icon/varnelo-32.png"));
     Image1->setAccessibleName(QString::fromUtf8("回收站图标"));
     Label3 = new QLabel(QString::fromUtf8("回收站中已删除文件、文件夹共："), Panel1);
     Label3->setWordWrap(true);

@@ -25,7 +25,7 @@ void SetUpApplication() {
     QCoreApplication::setApplicationName("Varnelo");
     // Names the installed desktop entry, so that a desktop ties the window to it.
     QGuiApplication::setDesktopFileName("org.varnelo.Varnelo");
-    QApplication::setWindowIcon(QIcon(":/varnelo-icon.png"));
+    QApplication::setWindowIcon(QIcon(":/icon/varnelo-32.png"));
     QFont font = QApplication::font();
     font.setPixelSize(12);  // CJK glyphs need this much to stay legible
     QApplication::setFont(font);
