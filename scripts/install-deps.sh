@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build, run and test Varnelo, on Linux and, cross-built
-# with mingw-w64 and run under Wine, on Windows.
+# Installs the Debian packages needed to build, run, test and package Varnelo, on Linux and,
+# cross-built with mingw-w64 and run under Wine, on Windows.
 # Idempotent: when everything is present it only runs dpkg-query.
 set -euo pipefail
 
@@ -13,6 +13,7 @@ packages=(
   trash-cli libglib2.0-bin gvfs gvfs-daemons dbus-daemon
   clang libclang-rt-14-dev clang-format
   xvfb xauth locales
+  dpkg-dev desktop-file-utils appstream man-db
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis zip
 )
 

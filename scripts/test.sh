@@ -2,7 +2,7 @@
 # Installs what is missing, builds Varnelo and runs every test: the core alone without Qt,
 # the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, the platform tests
 # under ThreadSanitizer, a minute of fuzzing for each parser of outside input, the normal
-# build, and the Windows build under Wine last.
+# build with the Debian package made from it, and the Windows build under Wine last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -39,6 +39,10 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs"
+
+echo "== Debian package: what it installs, and its desktop entry, metainfo and manual page"
+bash scripts/package.sh build/test
+bash scripts/check-package.sh build/package/varnelo_*.deb
 
 echo "== Windows under Wine"
 bash scripts/test-windows.sh
