@@ -421,7 +421,7 @@ class Suite {
 
             std::unique_ptr<PlainRows> rows;
             results_.coreFill.Add(Time("fill-core", [&] {
-                rows = std::make_unique<PlainRows>(ReadTrash(DefaultTrashRoots()),
+                rows = std::make_unique<PlainRows>(*ReadTrash(DefaultTrashRoots(), unwatched_),
                                                    DeletedTextFormat(), kPathSeparator);
             }));
             home_.RequireOnlyOurTrash(rows->Contents().trashDirs);
@@ -547,7 +547,8 @@ class Suite {
 
     void ClearThroughCore() {
         Fresh();
-        PlainRows rows(ReadTrash(DefaultTrashRoots()), DeletedTextFormat(), kPathSeparator);
+        PlainRows rows(*ReadTrash(DefaultTrashRoots(), unwatched_), DeletedTextFormat(),
+                       kPathSeparator);
         home_.RequireOnlyOurTrash(rows.Contents().trashDirs);
         PosixFileSystem fileSystem;
         ScanResult result;
@@ -718,7 +719,8 @@ int MemoryProbe(int argc, char** argv) {
     QApplication app(argc, argv);
     SetUpApplication();
     if (std::strcmp(argv[2], "reader") == 0) {
-        const TrashContents contents = ReadTrash(DefaultTrashRoots());
+        Unwatched unwatched;
+        const TrashContents contents = *ReadTrash(DefaultTrashRoots(), unwatched);
         out << "reader " << StatusKb("VmHWM") << '\n';
         return contents.items.empty() ? 1 : 0;
     }

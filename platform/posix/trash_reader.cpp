@@ -9,7 +9,9 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -24,6 +26,7 @@
 #include "core/clear_session.h"
 #include "core/directory_sizes.h"
 #include "core/natural_order.h"
+#include "core/progress.h"
 #include "core/trash_info.h"
 #include "core/trash_layout.h"
 #include "platform/posix/entry_stat.h"
@@ -316,6 +319,28 @@ std::vector<std::string> EntryNames(int dirFd) {
     return names;
 }
 
+// How far the threads reading the trash have come, and whether they are to stop. Only the
+// calling thread asks the progress: it may serve a window, which is no other thread's to do.
+class ReadWatch {
+  public:
+    ReadWatch(Progress& progress, std::size_t total) : progress_(progress), total_(total) {}
+
+    // On the calling thread, between two entries: false once the progress has said stop.
+    bool Ask() {
+        if (!Stopped() && !progress_.Continue(done_.load(std::memory_order_relaxed), total_))
+            stopped_.store(true, std::memory_order_relaxed);
+        return !Stopped();
+    }
+    bool Stopped() const { return stopped_.load(std::memory_order_relaxed); }
+    void Finished() { done_.fetch_add(1, std::memory_order_relaxed); }
+
+  private:
+    Progress& progress_;
+    const std::size_t total_;
+    std::atomic<std::size_t> done_{0};
+    std::atomic<bool> stopped_{false};
+};
+
 // What every entry of one trash directory is read against; shared read-only by the
 // threads that read the entries.
 struct EntryContext {
@@ -328,14 +353,19 @@ struct EntryContext {
 };
 
 // Appends the rows for the entries named, in the order named; an entry gone meanwhile
-// gives none.
+// gives none. Stops before the next entry once the watch says so; the calling thread
+// (asking) is the one that asks it.
 void ReadEntries(const EntryContext& context, std::span<const std::string> names,
-                 std::vector<TrashItem>& items) {
+                 std::vector<TrashItem>& items, ReadWatch& watch, bool asking) {
     SmallFileReader reader;
     std::string infoName;
     for (const std::string& name : names) {
+        if (asking ? !watch.Ask() : watch.Stopped()) return;
         struct statx sx {};
-        if (StatEntryAt(context.filesFd, name.c_str(), 0, sx) != 0) continue;  // gone meanwhile
+        if (StatEntryAt(context.filesFd, name.c_str(), 0, sx) != 0) {  // gone meanwhile
+            watch.Finished();
+            continue;
+        }
 
         TrashItem item;
         item.entryName = name;
@@ -382,16 +412,19 @@ void ReadEntries(const EntryContext& context, std::span<const std::string> names
                 item.sizeBytes = CountTreeSize(context.filesFd, name.c_str(), device);
         }
         items.push_back(std::move(item));
+        watch.Finished();
     }
 }
 
 // Reading a large trash waits on a few system calls per entry; spread over the
 // processors, the waits overlap. The rows keep the order of the names.
 void ReadEntriesInParallel(const EntryContext& context, const std::vector<std::string>& names,
-                           std::vector<TrashItem>& items) {
+                           std::vector<TrashItem>& items, ReadWatch& watch) {
     // A small trash is read on the calling thread alone.
     constexpr std::size_t kLeastPerThread = 4096;
     constexpr std::size_t kMostThreads = 8;
+    // While the calling thread waits for the others, it still asks the progress this often.
+    constexpr std::chrono::milliseconds kAskWhileWaiting{10};
     const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads = std::clamp(names.size() / kLeastPerThread, std::size_t{1},
                                            std::min(processors, kMostThreads));
@@ -401,59 +434,63 @@ void ReadEntriesInParallel(const EntryContext& context, const std::vector<std::s
         return std::span<const std::string>(names).subspan(begin,
                                                            std::min(share, names.size() - begin));
     };
-    const auto readPart = [&context](std::span<const std::string> slice) {
+    const auto readPart = [&context, &watch](std::span<const std::string> slice) {
         std::vector<TrashItem> partItems;
         partItems.reserve(slice.size());
-        ReadEntries(context, slice, partItems);
+        ReadEntries(context, slice, partItems, watch, false);
         return partItems;
     };
     std::vector<std::future<std::vector<TrashItem>>> others;
     for (std::size_t t = 1; t < threads; ++t)
         others.push_back(std::async(std::launch::async, readPart, part(t)));
     items.reserve(items.size() + names.size());
-    ReadEntries(context, part(0), items);
+    ReadEntries(context, part(0), items, watch, true);
     for (std::future<std::vector<TrashItem>>& other : others) {
+        while (other.wait_for(kAskWhileWaiting) != std::future_status::ready) watch.Ask();
         std::vector<TrashItem> partItems = other.get();
         items.insert(items.end(), std::make_move_iterator(partItems.begin()),
                      std::make_move_iterator(partItems.end()));
     }
 }
 
-void ReadTrashDir(const TrashDir& trash, std::size_t trashIndex, std::vector<TrashItem>& items) {
+// One trash directory, open and listed, ready for its entries to be read.
+struct ListedTrashDir {
+    UniqueFd dirFd;
+    UniqueFd filesFd;
+    UniqueFd infoFd;
+    std::unordered_map<std::string, DirectorySizeEntry> cachedSizes;
+    std::vector<std::string> names;
+};
+
+std::optional<ListedTrashDir> ListTrashDir(const TrashDir& trash) {
+    ListedTrashDir listed;
     // The home trash may be a link (checked when found); a volume trash never is.
-    UniqueFd dirFd(open(trash.path.c_str(), kDirFlags | (trash.topdir.empty() ? 0 : O_NOFOLLOW)));
+    listed.dirFd =
+        UniqueFd(open(trash.path.c_str(), kDirFlags | (trash.topdir.empty() ? 0 : O_NOFOLLOW)));
     struct stat st {};
-    if (!dirFd || fstat(dirFd.get(), &st) != 0 || IdOf(st) != trash.id) {
+    if (!listed.dirFd || fstat(listed.dirFd.get(), &st) != 0 || IdOf(st) != trash.id) {
         qCDebug(lcTrash) << "trash changed since it was checked:" << Printable(trash.path);
-        return;
+        return std::nullopt;
     }
-    UniqueFd filesFd(openat(dirFd.get(), "files", kDirFlags | O_NOFOLLOW));
-    if (!filesFd) {
+    listed.filesFd = UniqueFd(openat(listed.dirFd.get(), "files", kDirFlags | O_NOFOLLOW));
+    if (!listed.filesFd) {
         if (errno != ENOENT)
             qCDebug(lcTrash) << "cannot open files/ of" << Printable(trash.path)
                              << std::strerror(errno);
-        return;
+        return std::nullopt;
     }
-    const UniqueFd infoFd(openat(dirFd.get(), "info", kDirFlags | O_NOFOLLOW));
+    listed.infoFd = UniqueFd(openat(listed.dirFd.get(), "info", kDirFlags | O_NOFOLLOW));
 
-    std::unordered_map<std::string, DirectorySizeEntry> cachedSizes;
     SmallFileReader reader;
-    if (const auto sizes = reader.Read(dirFd.get(), "directorysizes", SmallFileReader::End::AtZero,
-                                       kMaxTableFile)) {
+    if (const auto sizes = reader.Read(listed.dirFd.get(), "directorysizes",
+                                       SmallFileReader::End::AtZero, kMaxTableFile)) {
         for (DirectorySizeEntry& entry : ParseDirectorySizes(*sizes)) {
             std::string key = entry.name;
-            cachedSizes.insert_or_assign(std::move(key), std::move(entry));
+            listed.cachedSizes.insert_or_assign(std::move(key), std::move(entry));
         }
     }
-
-    const std::vector<std::string> names = EntryNames(filesFd.get());
-    const EntryContext context{.trash = trash,
-                               .trashIndex = trashIndex,
-                               .filesFd = filesFd.get(),
-                               .infoFd = infoFd ? infoFd.get() : -1,
-                               .cachedSizes = cachedSizes,
-                               .filesPrefix = JoinPath(trash.path, "files/")};
-    ReadEntriesInParallel(context, names, items);
+    listed.names = EntryNames(listed.filesFd.get());
+    return listed;
 }
 
 }  // namespace
@@ -489,7 +526,7 @@ std::vector<TrashDirRef> UsableTrashDirs(const TrashRoots& roots) {
     return dirs;
 }
 
-TrashContents ReadTrash(const TrashRoots& roots) {
+std::optional<TrashContents> ReadTrash(const TrashRoots& roots, Progress& progress) {
     std::vector<TrashDir> dirs = FindTrashDirs(roots);
     {
         // A clear that was killed may have left items in its claim folder: they go back
@@ -499,13 +536,29 @@ TrashContents ReadTrash(const TrashRoots& roots) {
         PosixFileSystem fileSystem;
         ClearSession(fileSystem, kFreedesktopTrash, std::move(refs)).RecoverInterrupted();
     }
-    TrashContents contents;
-    std::vector<TrashItem> items;
-    for (TrashDir& dir : dirs) {
-        ReadTrashDir(dir, contents.trashDirs.size(), items);
-        contents.trashDirs.push_back({std::move(dir.path), dir.id});
+    // Every directory is listed first, so that the progress knows the total from the start.
+    std::vector<std::optional<ListedTrashDir>> listed;
+    std::size_t total = 0;
+    for (const TrashDir& dir : dirs) {
+        listed.push_back(ListTrashDir(dir));
+        if (listed.back()) total += listed.back()->names.size();
     }
+    ReadWatch watch(progress, total);
+    std::vector<TrashItem> items;
+    for (std::size_t i = 0; i < dirs.size() && !watch.Stopped(); ++i) {
+        if (!listed[i]) continue;
+        const EntryContext context{.trash = dirs[i],
+                                   .trashIndex = i,
+                                   .filesFd = listed[i]->filesFd.get(),
+                                   .infoFd = listed[i]->infoFd ? listed[i]->infoFd.get() : -1,
+                                   .cachedSizes = listed[i]->cachedSizes,
+                                   .filesPrefix = JoinPath(dirs[i].path, "files/")};
+        ReadEntriesInParallel(context, listed[i]->names, items, watch);
+    }
+    if (watch.Stopped()) return std::nullopt;
 
+    TrashContents contents;
+    for (TrashDir& dir : dirs) contents.trashDirs.push_back({std::move(dir.path), dir.id});
     SortTrashItems(items, kPathSeparator);
     contents.items = std::move(items);
     return contents;

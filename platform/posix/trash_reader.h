@@ -9,6 +9,8 @@
 
 namespace varnelo {
 
+class Progress;
+
 // Paths of the original locations and of the store are POSIX paths.
 inline constexpr char kPathSeparator = '/';
 
@@ -28,7 +30,10 @@ TrashRoots DefaultTrashRoots();
 std::vector<TrashDirRef> UsableTrashDirs(const TrashRoots& roots);
 
 // One item per entry of each files/ folder; folders first, then by display name in
-// natural order.
-TrashContents ReadTrash(const TrashRoots& roots);
+// natural order. A large trash is read by several threads; the progress is asked on the
+// calling thread alone, between entries, with the entries all threads have finished out
+// of all listed. When it says stop, every thread stops before its next entry and nothing
+// is given.
+std::optional<TrashContents> ReadTrash(const TrashRoots& roots, Progress& progress);
 
 }  // namespace varnelo

@@ -62,7 +62,7 @@ ClearCount ClearListed(const TrashContents& contents, Moment cutoff) {
 }
 
 ClearCount ClearOlderThan(Moment cutoff) {
-    return ClearListed(ReadTrash(DefaultTrashRoots()), cutoff);
+    return ClearListed(test::ReadWholeTrash(DefaultTrashRoots()), cutoff);
 }
 
 // The list's rows for the trash as it is read now.
@@ -128,9 +128,9 @@ TEST_F(AdversarialTrashTest, OddNamesAreListedAndCleared) {
                                  "*",           ".hidden",        " lead",   "back\\slash"};
     for (const std::string& name : names) AddItem(name, Info("/home/u/x", kOld));
     AddItem("keep", Info("/home/u/keep", kNew));
-    ASSERT_EQ(ReadTrash(DefaultTrashRoots()).items.size(), std::size(names) + 1);
+    ASSERT_EQ(test::ReadWholeTrash(DefaultTrashRoots()).items.size(), std::size(names) + 1);
     EXPECT_EQ(ClearOlderThan(kCutoff), (ClearCount{.removed = int(std::size(names))}));
-    const TrashContents after = ReadTrash(DefaultTrashRoots());
+    const TrashContents after = test::ReadWholeTrash(DefaultTrashRoots());
     ASSERT_EQ(after.items.size(), 1u);
     EXPECT_EQ(after.items[0].entryName, "keep");
 }
@@ -139,7 +139,7 @@ TEST_F(AdversarialTrashTest, EntriesWithoutInfoAreListedButNeverClearedByAge) {
     Sandbox::WriteFile(trash / "files/orphan", "no info");
     Sandbox::WriteFile(trash / "info/ghost.trashinfo", Info("/home/u/ghost", kOld));
     Sandbox::WriteFile(trash / "info/odd name\n.trashinfo", Info("/home/u/odd", kOld));
-    const TrashContents contents = ReadTrash(DefaultTrashRoots());
+    const TrashContents contents = test::ReadWholeTrash(DefaultTrashRoots());
     ASSERT_EQ(contents.items.size(), 1u);
     EXPECT_FALSE(contents.items[0].deletedAt.has_value());
     EXPECT_EQ(ClearOlderThan(Moment::max()), ClearCount{});
@@ -219,9 +219,9 @@ TEST_F(AdversarialTrashTest, AHundredThousandItemsAreListedAndClearedByAge) {
             const std::string name = "item" + std::to_string(i);
             AddItem(name, Info("/home/u/" + name, i % 2 ? kOld : kNew));
         }
-        const std::size_t listed = ReadTrash(DefaultTrashRoots()).items.size();
+        const std::size_t listed = test::ReadWholeTrash(DefaultTrashRoots()).items.size();
         const ClearCount count = ClearOlderThan(kCutoff);
-        const std::size_t left = ReadTrash(DefaultTrashRoots()).items.size();
+        const std::size_t left = test::ReadWholeTrash(DefaultTrashRoots()).items.size();
         return std::to_string(listed) + " listed, " + std::to_string(count.removed) + " removed, " +
                std::to_string(count.notRemoved) + " not, " + std::to_string(left) + " left";
     });
@@ -244,7 +244,7 @@ TEST_F(AdversarialTrashTest, HugeSizesStopAtTheLargestValue) {
     }
     Sandbox::WriteFile(trash / "directorysizes", cache);
 
-    const TrashContents contents = ReadTrash(DefaultTrashRoots());
+    const TrashContents contents = test::ReadWholeTrash(DefaultTrashRoots());
     for (const TrashItem& item : contents.items)
         if (item.isDirectory) {
             ASSERT_EQ(SizeTextFromBytes(item.sizeBytes), "18,014,398,509,481,984 KB");
@@ -270,7 +270,7 @@ TEST_F(AdversarialTrashTest, ExabyteFilesInAFolderAreCountedWithoutWrapping) {
             if (truncate(file.c_str(), INT64_MAX) != 0) return "no sparse files";
         }
         Sandbox::WriteFile(trash / "info/sparse.trashinfo", Info("/home/u/sparse", kOld));
-        const TrashContents contents = ReadTrash(DefaultTrashRoots());
+        const TrashContents contents = test::ReadWholeTrash(DefaultTrashRoots());
         test::FakeRows rows = RowsOf(contents);
         Unwatched unwatched;
         return SizeTextFromBytes(contents.items.at(0).sizeBytes) + ", " +
@@ -301,7 +301,7 @@ TEST_F(AdversarialTrashTest, AVolumeGoneOrSwappedSinceListingIsLeftAlone) {
     const auto outcome = test::InPrivateMounts([&]() -> std::string {
         fill(disk);
         if (mount(disk.c_str(), vol.c_str(), nullptr, MS_BIND, nullptr) != 0) return "no mount";
-        const TrashContents onDisk = ReadTrash(DefaultTrashRoots());
+        const TrashContents onDisk = test::ReadWholeTrash(DefaultTrashRoots());
         if (umount(vol.c_str()) != 0) return "no unmount";
         const ClearCount gone = ClearListed(onDisk, kCutoff);
         std::string text = "gone " + std::to_string(gone.removed) + "/" +
@@ -310,11 +310,11 @@ TEST_F(AdversarialTrashTest, AVolumeGoneOrSwappedSinceListingIsLeftAlone) {
 
         if (mount("varnelo-a", vol.c_str(), "tmpfs", 0, nullptr) != 0) return "no mount";
         fill(vol);
-        const TrashContents onA = ReadTrash(DefaultTrashRoots());
+        const TrashContents onA = test::ReadWholeTrash(DefaultTrashRoots());
         if (umount(vol.c_str()) != 0 || mount("varnelo-b", vol.c_str(), "tmpfs", 0, nullptr) != 0)
             return "no mount";
         fill(vol);
-        const TrashContents onB = ReadTrash(DefaultTrashRoots());
+        const TrashContents onB = test::ReadWholeTrash(DefaultTrashRoots());
         const ClearCount swapped = ClearListed(onA, kCutoff);
         text += "; same inodes " +
                 std::to_string(onA.items.at(0).stamp.id.inode == onB.items.at(0).stamp.id.inode) +

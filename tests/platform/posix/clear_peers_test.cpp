@@ -122,7 +122,7 @@ TEST_F(ClearPeersTest, ATrashPathWithDoubledSlashesIsTheSameTrash) {
                        (docs / "back.txt").string()})
                   .status,
               0);
-    const TrashContents contents = ReadTrash(DefaultTrashRoots());
+    const TrashContents contents = test::ReadWholeTrash(DefaultTrashRoots());
     ASSERT_EQ(contents.items.size(), 3u);
     ASSERT_EQ(contents.trashDirs.at(0).path, trash.string());
     const auto item = [&](const char* name) {
@@ -171,7 +171,7 @@ TEST_F(ClearPeersTest, ARestoreDuringAClearGetsAllOrNothing) {
         for (int i = 0; i < 200; ++i)
             Sandbox::WriteFile(album / ("part" + std::to_string(i % 4)) / std::to_string(i), "p");
         ASSERT_EQ(RunTool({"trash-put", album.string()}).status, 0);
-        const TrashContents contents = ReadTrash(DefaultTrashRoots());
+        const TrashContents contents = test::ReadWholeTrash(DefaultTrashRoots());
         ASSERT_EQ(contents.items.size(), 1u);
         const TrashItem& item = contents.items.front();
         sandbox.RequireInside(item.storePath);

@@ -12,11 +12,19 @@
 #include "core/clear_session.h"
 #include "core/file_id.h"
 #include "core/moment.h"
+#include "core/progress.h"
 #include "platform/posix/entry_stat.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/trash_reader.h"
 #include "tests/support/sandbox.h"
 
 namespace varnelo::test {
+
+// The whole trash, read with nobody watching.
+inline TrashContents ReadWholeTrash(const TrashRoots& roots) {
+    Unwatched unwatched;
+    return *ReadTrash(roots, unwatched);
+}
 
 inline FileId IdOf(const std::filesystem::path& path) {
     struct stat st {};

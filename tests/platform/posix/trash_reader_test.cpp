@@ -186,7 +186,7 @@ TEST_F(TrashReaderTest, FollowsAHomeTrashThatWasMoved) {
     AddFile(moved, "a.txt", "abc", Info("/x/a.txt", "2020-01-02T03:04:05"));
     fs::create_directory_symlink(moved, sandbox.homeTrash());
 
-    const TrashContents contents = ReadTrash(Roots({vol.string()}));
+    const TrashContents contents = test::ReadWholeTrash(Roots({vol.string()}));
     ASSERT_EQ(Paths(contents.trashDirs), std::vector<std::string>{sandbox.homeTrash().string()});
     ASSERT_EQ(contents.items.size(), 1u);
     EXPECT_EQ(contents.items[0].storePath, sandbox.homeTrash().string() + "/files/a.txt");
@@ -195,7 +195,8 @@ TEST_F(TrashReaderTest, FollowsAHomeTrashThatWasMoved) {
 
 TEST_F(TrashReaderTest, NoTrashDirectoryAtAll) {
     fs::remove_all(sandbox.homeTrash());
-    const TrashContents contents = ReadTrash(Roots({(sandbox.root() / "nowhere").string()}));
+    const TrashContents contents =
+        test::ReadWholeTrash(Roots({(sandbox.root() / "nowhere").string()}));
     EXPECT_TRUE(contents.trashDirs.empty());
     EXPECT_TRUE(contents.items.empty());
 }
@@ -221,7 +222,7 @@ TEST_F(TrashReaderTest, ListsEveryEntryOfFilesWhateverItsInfo) {
     fs::create_symlink(sandbox.root() / "big", trash / "files/link");
     fs::create_symlink(sandbox.root() / "gone", trash / "files/dangling");
 
-    const TrashContents contents = ReadTrash(Roots());
+    const TrashContents contents = test::ReadWholeTrash(Roots());
     EXPECT_EQ(Paths(contents.trashDirs), std::vector<std::string>{trash.string()});
     std::vector<std::string> names = EntryNames(contents);
     std::sort(names.begin(), names.end());
@@ -274,14 +275,14 @@ TEST_F(TrashReaderTest, ListsEveryEntryOfFilesWhateverItsInfo) {
 TEST_F(TrashReaderTest, ToleratesMissingInfoAndFilesFolders) {
     const fs::path trash = sandbox.homeTrash();
     Sandbox::WriteFile(trash / "files/lonely", "abc");
-    TrashContents contents = ReadTrash(Roots());
+    TrashContents contents = test::ReadWholeTrash(Roots());
     ASSERT_EQ(contents.items.size(), 1u);
     EXPECT_FALSE(contents.items[0].deletedAt);
     EXPECT_EQ(contents.items[0].sizeBytes, 3u);
 
     fs::remove_all(trash / "files");
     Sandbox::WriteFile(trash / "info/x.trashinfo", Info("/x", "2021-01-01T00:00:00"));
-    contents = ReadTrash(Roots());
+    contents = test::ReadWholeTrash(Roots());
     EXPECT_EQ(Paths(contents.trashDirs), std::vector<std::string>{trash.string()});
     EXPECT_TRUE(contents.items.empty());
 }
@@ -297,7 +298,7 @@ TEST_F(TrashReaderTest, FolderSizeCountsTheTreeWithoutFollowingLinks) {
     fs::create_directory_symlink(sandbox.root() / "outside", tree / "sub/to-outside");
     Sandbox::WriteFile(trash / "info/project.trashinfo", Info("/w/project", "2021-01-01T00:00:00"));
 
-    const TrashContents contents = ReadTrash(Roots());
+    const TrashContents contents = test::ReadWholeTrash(Roots());
     ASSERT_EQ(contents.items.size(), 1u);
     const TrashItem& item = contents.items[0];
     EXPECT_TRUE(item.isDirectory);
@@ -330,7 +331,7 @@ TEST_F(TrashReaderTest, FolderSizeComesFromTheCacheOnlyWhileCurrent) {
                        "555 1700000000 with%20blank\n"
                        "666 1700000000 no-info\n");
 
-    const TrashContents contents = ReadTrash(Roots());
+    const TrashContents contents = test::ReadWholeTrash(Roots());
     struct Case {
         const char* name;
         std::uint64_t size;
@@ -365,7 +366,7 @@ TEST_F(TrashReaderTest, SortsFoldersFirstThenNamesNaturally) {
                            Info(std::string("/d/") + dir, date));
     }
 
-    const TrashContents contents = ReadTrash(Roots());
+    const TrashContents contents = test::ReadWholeTrash(Roots());
     EXPECT_EQ(EntryNames(contents),
               (std::vector<std::string>{"Folder9", "folder9", "folder10", "z-folder", "e4",
                                         "report1.txt", "e2", "e3", "e1", "same.10", "same.2"}));
@@ -393,7 +394,7 @@ TEST_F(TrashReaderTest, ManyEntriesEachComeOnceWithTheirOwnInfo) {
         }
     }
 
-    const TrashContents contents = ReadTrash(Roots());
+    const TrashContents contents = test::ReadWholeTrash(Roots());
     ASSERT_EQ(contents.items.size(), std::size_t{kItems});
     std::vector<bool> seen(kItems);
     for (const TrashItem& item : contents.items) {
@@ -419,7 +420,7 @@ TEST_F(TrashReaderTest, ReadsVolumeTrashesWithPathsRelativeToTheirTop) {
     AddFile(own, "climb", "1", Info("../../../etc/climb", "2022-03-04T05:06:07"));
     AddFile(sandbox.homeTrash(), "home", "1", Info("/h/home", "2022-03-04T05:06:07"));
 
-    const TrashContents contents = ReadTrash(Roots({vol.string()}));
+    const TrashContents contents = test::ReadWholeTrash(Roots({vol.string()}));
     EXPECT_EQ(Paths(contents.trashDirs), (std::vector<std::string>{sandbox.homeTrash().string(),
                                                                    shared.string(), own.string()}));
     ASSERT_EQ(contents.items.size(), 4u);
@@ -491,7 +492,7 @@ TrashContents ReadWithFewDescriptors(const TrashRoots& roots) {
     rlimit low = saved;
     low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 64);
     setrlimit(RLIMIT_NOFILE, &low);
-    TrashContents contents = ReadTrash(roots);
+    TrashContents contents = test::ReadWholeTrash(roots);
     setrlimit(RLIMIT_NOFILE, &saved);
     return contents;
 }
@@ -597,7 +598,7 @@ TEST_P(TrashedByPeerTest, ListsWhatTheyTrashed) {
     ASSERT_FALSE(fs::exists(work / "photos"));
     ASSERT_TRUE(fs::exists(sandbox.homeTrash() / "files/photos"));
 
-    const TrashContents contents = ReadTrash(Roots());
+    const TrashContents contents = test::ReadWholeTrash(Roots());
     ASSERT_EQ(contents.items.size(), 3u);
     struct Expected {
         std::string name;

@@ -47,7 +47,7 @@ class TrashRestoreTest : public testing::Test {
                                    : std::vector<std::string>{"env", "GIO_USE_VFS=local", "gio",
                                                               "trash", original.string()};
         EXPECT_EQ(RunTool(args).status, 0) << args[0];
-        for (TrashItem& item : ReadTrash(DefaultTrashRoots()).items)
+        for (TrashItem& item : test::ReadWholeTrash(DefaultTrashRoots()).items)
             if (item.originalPath == original.string()) return item;
         ADD_FAILURE() << "not listed: " << original;
         return {};
