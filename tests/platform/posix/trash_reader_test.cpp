@@ -1,5 +1,6 @@
 #include "platform/posix/trash_reader.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -16,10 +17,13 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/progress.h"
 #include "core/trash_info.h"
 #include "tests/platform/posix/real_trash.h"
 #include "tests/support/private_mounts.h"
@@ -407,6 +411,70 @@ TEST_F(TrashReaderTest, ManyEntriesEachComeOnceWithTheirOwnInfo) {
         EXPECT_EQ(item.isDirectory, i % 100 == 0);
         EXPECT_EQ(item.deletedAt, ParseDeletionDate(dates[i]));
     }
+}
+
+// Notes every question and says stop at the first that finds `stopAt` entries done.
+class StoppingProgress final : public Progress {
+  public:
+    explicit StoppingProgress(std::size_t stopAt) : stopAt_(stopAt) {}
+    bool Continue(std::size_t done, std::size_t total) override {
+        asks.push_back({done, total, std::this_thread::get_id()});
+        return done < stopAt_;
+    }
+    struct Ask {
+        std::size_t done;
+        std::size_t total;
+        std::thread::id thread;
+    };
+    std::vector<Ask> asks;
+
+  private:
+    std::size_t stopAt_;
+};
+
+// Stopped, the reader gives nothing and no thread opens another entry: the last entry
+// listed, the end of the last thread's share, keeps the access time it was given.
+TEST_F(TrashReaderTest, StoppedItGivesNothingAndEveryThreadStops) {
+    constexpr std::size_t kItems = 12'000;  // more than one thread's share
+    const fs::path trash = sandbox.homeTrash();
+    for (std::size_t i = 0; i < kItems; ++i)
+        AddFile(trash, "item" + std::to_string(i), "x", Info("/d/x", "2024-01-02T03:04:05"));
+    std::string last;
+    {
+        const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir((trash / "files").c_str()), closedir);
+        ASSERT_TRUE(dir);
+        while (const dirent* entry = readdir(dir.get()))
+            if (entry->d_name[0] != '.') last = entry->d_name;
+    }
+    const fs::path lastInfo = trash / "info" / (last + ".trashinfo");
+    // Long before its change, so that a relatime mount notes the next reading.
+    const timespec setBack[2] = {{.tv_sec = 1'000'000'000, .tv_nsec = 0},
+                                 {.tv_sec = 0, .tv_nsec = UTIME_OMIT}};
+    ASSERT_EQ(utimensat(AT_FDCWD, lastInfo.c_str(), setBack, 0), 0);
+    const auto lastWasRead = [&] {
+        struct stat st {};
+        return stat(lastInfo.c_str(), &st) == 0 && st.st_atim.tv_sec != setBack[0].tv_sec;
+    };
+
+    for (const std::size_t stopAt : {std::size_t{0}, std::size_t{300}}) {
+        SCOPED_TRACE(stopAt);
+        StoppingProgress progress(stopAt);
+        EXPECT_FALSE(ReadTrash(Roots(), progress).has_value());
+        ASSERT_FALSE(progress.asks.empty());
+        std::size_t before = 0;
+        for (const StoppingProgress::Ask& ask : progress.asks) {
+            EXPECT_EQ(ask.thread, std::this_thread::get_id());
+            EXPECT_EQ(ask.total, kItems);
+            EXPECT_GE(ask.done, before);
+            before = ask.done;
+        }
+        EXPECT_GE(progress.asks.back().done, stopAt);
+        EXPECT_LT(progress.asks.back().done, kItems / 2);
+        EXPECT_FALSE(lastWasRead());
+    }
+    // Read whole, the same trash gives every entry, and the last one is read.
+    EXPECT_EQ(test::ReadWholeTrash(Roots()).items.size(), kItems);
+    EXPECT_TRUE(lastWasRead());
 }
 
 TEST_F(TrashReaderTest, ReadsVolumeTrashesWithPathsRelativeToTheirTop) {
