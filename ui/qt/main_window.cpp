@@ -13,6 +13,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <string>
+#include <vector>
+
 #include "core/clear_session.h"
 #include "core/handlers.h"
 #include "core/progress.h"
@@ -28,6 +31,17 @@
 #include "ui/qt/trash_list_view.h"
 
 namespace varnelo {
+
+namespace {
+
+// A clear's reports, held until its progress dialog is gone.
+class HeldMessages final : public MessageSink {
+  public:
+    void Inform(const std::string& text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
+}  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     resize(kMainWindowLayout.clientWidth, kMainWindowLayout.clientHeight);
@@ -166,9 +180,17 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::FormShow() { RefreshSum(); }
 
+void TForm1::SetProgressClock(const ProgressClock& clock) {
+    clock_ = clock;
+    ShellListView1->SetProgressClock(clock);
+}
+
 void TForm1::RefreshSum() {
-    Unwatched progress;
-    const std::optional<Totals> totals = CountTotals(*ShellListView1, GroupSeparator(), progress);
+    std::optional<Totals> totals;
+    {
+        WindowProgress progress(this, WorkKind::CountTotals, clock_);
+        totals = CountTotals(*ShellListView1, GroupSeparator(), progress);
+    }
     if (!totals) return;
     lblTotal->setText(QString::fromUtf8(totals->countText));
     lblTotalSpace->setText(QString::fromUtf8(totals->sizeText));
@@ -192,9 +214,11 @@ void TForm1::Inform(const std::string& text) { ShowInfo(this, QString::fromUtf8(
 
 void TForm1::BtnAnalyseClick() {
     ShellListView1->ShowTrashRoot();  // the walks work on the trash, not on a folder inside it
-    Unwatched progress;
-    const std::optional<Analysis> analysis =
-        AnalyseOldItems(*ShellListView1, CutoffInput(), Today(), Texts(), progress);
+    std::optional<Analysis> analysis;
+    {
+        WindowProgress progress(this, WorkKind::Analyse, clock_);
+        analysis = AnalyseOldItems(*ShellListView1, CutoffInput(), Today(), Texts(), progress);
+    }
     if (!analysis) return;
     frmAnalyze_->InfoText = QString::fromUtf8(analysis->infoText);
     frmAnalyze_->SelectedSize = analysis->selectedSizeKb;
@@ -207,15 +231,17 @@ ActionResult TForm1::KillItem(ClearSession& session, Moment cutoff) {
 
 void TForm1::BtnDeleteClick() {
     ShellListView1->ShowTrashRoot();
+    HeldMessages report;
     {
+        WindowProgress progress(this, WorkKind::Clear, clock_);
         PosixFileSystem fileSystem;
         ClearSession session(fileSystem, kFreedesktopTrash, ShellListView1->TrashDirs());
-        Unwatched progress;
         ClearOldItems(
             *ShellListView1, CutoffInput(), Today(), Texts(),
-            [&](Moment cutoff) { return KillItem(session, cutoff); }, *this, progress);
+            [&](Moment cutoff) { return KillItem(session, cutoff); }, report, progress);
     }
-    ShellListView1->ReloadList();  // followed by RefreshSum
+    for (const std::string& text : report.texts) Inform(text);
+    ShellListView1->ReloadList();  // followed by RefreshSum, cancelled or not
 }
 
 void TForm1::lblAboutClick() { frmAbout_->exec(); }

@@ -8,6 +8,7 @@
 #include "core/moment.h"
 #include "core/old_items_scan.h"
 #include "ui/qt/fixed_layout.h"
+#include "ui/qt/progress_dialog.h"
 
 class QComboBox;
 class QFrame;
@@ -72,6 +73,9 @@ class TForm1 : public QWidget, private MessageSink {
 
     int SearchPos() const { return searchPos_; }
 
+    // The time the long walks' progress is paced by, the list's fill's included.
+    void SetProgressClock(const ProgressClock& clock);
+
   protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -86,6 +90,7 @@ class TForm1 : public QWidget, private MessageSink {
 
     TfrmAbout* frmAbout_ = nullptr;
     TfrmAnalyze* frmAnalyze_ = nullptr;
+    ProgressClock clock_ = ProgressPacing::Clock::now;
     int searchPos_ = 0;  // where the next find starts; kept for the life of the program
     std::vector<LayoutSlot> dateRow_;
     std::vector<LayoutSlot> daysRow_;

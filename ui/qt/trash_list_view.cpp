@@ -21,6 +21,7 @@
 #include "core/clear_session.h"
 #include "core/errors.h"
 #include "core/list_commands.h"
+#include "core/progress.h"
 #include "core/size_text.h"
 #include "platform/posix/locale_text.h"
 #include "platform/posix/posix_file_system.h"
@@ -175,8 +176,7 @@ TrashListView::TrashListView(QWidget* parent)
     p.setColor(QPalette::Inactive, QPalette::HighlightedText,
                p.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(p);
-    model_->SetContents(ReadTrash(DefaultTrashRoots()), DeletedTextFormat());
-    FitColumns();
+    if (!Fill()) FitColumns();  // cancelled at start: an empty list at the layout's widths
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { RunHandler(this, [&] { OpenRow(index.row()); }); });
 }
@@ -214,11 +214,21 @@ void TrashListView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) FitColumns();
 }
 
-void TrashListView::ReloadList() {
+bool TrashListView::Fill() {
+    std::optional<TrashContents> contents;
+    {
+        WindowProgress progress(this, WorkKind::ReadTrash, clock_);
+        contents = ReadTrash(DefaultTrashRoots(), progress);
+    }
+    if (!contents) return false;
     setAccessibleDescription({});
-    model_->SetContents(ReadTrash(DefaultTrashRoots()), DeletedTextFormat());
+    model_->SetContents(std::move(*contents), DeletedTextFormat());
     FitColumns();
-    emit Filled();
+    return true;
+}
+
+void TrashListView::ReloadList() {
+    if (Fill()) emit Filled();
 }
 
 int TrashListView::ItemCount() const { return model_->rowCount(); }

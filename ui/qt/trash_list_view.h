@@ -13,6 +13,7 @@
 #include "core/trash_rows.h"
 #include "platform/posix/folder_listing.h"
 #include "platform/posix/trash_reader.h"
+#include "ui/qt/progress_dialog.h"
 #include "ui/qt/properties_dialog.h"
 
 namespace varnelo {
@@ -74,8 +75,11 @@ class TrashListView : public QTreeView, public TrashRows {
   public:
     explicit TrashListView(QWidget* parent = nullptr);
 
-    // Reads the trash again and shows its rows; every filling ends with Filled().
+    // Reads the trash again and shows its rows; every filling ends with Filled(). A reading
+    // the user cancels leaves the rows as they were, and emits nothing.
     void ReloadList();
+    // The time the fill's progress is paced by.
+    void SetProgressClock(ProgressClock clock) { clock_ = std::move(clock); }
     const std::vector<TrashDirRef>& TrashDirs() const {
         return model_->Browser().Contents().trashDirs;
     }
@@ -117,6 +121,8 @@ class TrashListView : public QTreeView, public TrashRows {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    // The trash read and on view; false, the rows as they were, when the user cancelled.
+    bool Fill();
     void FitColumns();
     // Shows what a command has to say, if anything.
     void Tell(const CommandMessage& message);
@@ -127,6 +133,7 @@ class TrashListView : public QTreeView, public TrashRows {
     void SelectAndShow(int row);
 
     TrashListModel* model_;
+    ProgressClock clock_ = ProgressPacing::Clock::now;
 };
 
 }  // namespace varnelo

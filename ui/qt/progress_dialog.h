@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDialog>
+#include <QObject>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "core/progress.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace varnelo {
+
+// The time a window's long work is paced by.
+using ProgressClock = std::function<ProgressPacing::Clock::time_point()>;
+
+// What a long run shows once it has lasted a while: what it does, how far it has come, and
+// a button that stops it. Cancelled however it is closed: the button, Esc, or its frame.
+class ProgressDialog : public QDialog {
+    Q_OBJECT
+  public:
+    ProgressDialog(WorkKind kind, QWidget* window);
+
+    void SetCount(std::size_t done, std::size_t total);
+    bool Cancelled() const { return cancelled_; }
+
+    QLabel* label;
+    QProgressBar* bar;
+    QPushButton* cancelButton;
+
+  private:
+    WorkKind kind_;
+    bool cancelled_ = false;
+};
+
+// Long work of a window, asked between two items: serves the window's events as the pacing
+// says, shows the progress dialog modal to the window once the work has lasted a while, and
+// stops the work when the dialog is cancelled. While it lives the window refuses to close,
+// so that nothing it holds goes away under the work.
+class WindowProgress final : public QObject, public Progress {
+  public:
+    WindowProgress(QWidget* window, WorkKind kind,
+                   ProgressClock clock = ProgressPacing::Clock::now);
+
+    bool Continue(std::size_t done, std::size_t total) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* window_;
+    WorkKind kind_;
+    ProgressClock clock_;
+    ProgressPacing pacing_;
+    std::unique_ptr<ProgressDialog> dialog_;
+};
+
+}  // namespace varnelo
