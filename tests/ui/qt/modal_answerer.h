@@ -12,10 +12,13 @@
 
 #include <functional>
 
+#include "ui/qt/progress_dialog.h"
+
 namespace varnelo::test {
 
 // Answers the modal windows a handler opens: each message box is recorded and closed;
-// any other modal dialog is handed to onDialog, then closed.
+// any other modal dialog is handed to onDialog, then closed. A long run's progress dialog
+// asks nothing and is left alone: closing it would cancel the run.
 class ModalAnswerer : public QObject {
   public:
     explicit ModalAnswerer(std::function<void(QWidget*)> onDialog = {})
@@ -30,7 +33,7 @@ class ModalAnswerer : public QObject {
   private:
     void Answer() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return;
+        if (!modal || qobject_cast<ProgressDialog*>(modal)) return;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             (box->icon() == QMessageBox::Critical ? errors : messages) << box->text();
             box->accept();

@@ -1,4 +1,5 @@
 // The main window over a sandboxed trash filled by the real trash tools.
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -7,12 +8,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPieSeries>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionViewItem>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
 
 #include "tests/support/sandbox.h"
@@ -24,6 +28,7 @@
 #include "ui/qt/find_dialog.h"
 #include "ui/qt/link_label.h"
 #include "ui/qt/main_window.h"
+#include "ui/qt/progress_dialog.h"
 #include "ui/qt/startup.h"
 #include "ui/qt/trash_list_view.h"
 
@@ -85,6 +90,46 @@ void ExpectTextsFit(QWidget* container) {
             }
     }
 }
+
+// A clock that moves `step` on at each reading. A second a reading shows the progress
+// dialog at the first item and serves the window at every one; a tenth of a second serves
+// it quietly for the first few items.
+ProgressClock SteppingClock(std::chrono::milliseconds step, int* readings = nullptr) {
+    auto now = std::make_shared<ProgressPacing::Clock::time_point>(ProgressPacing::Clock::now());
+    return [now, step, readings] {
+        if (readings) ++*readings;
+        return *now += step;
+    };
+}
+
+// Counts the progress dialogs shown, and presses 取消 in one when it shows `cancelAt`
+// items done: the press reaches it when the walk next serves the window, before that item.
+class ProgressWatch : public QObject {
+  public:
+    explicit ProgressWatch(int cancelAt = -1) : cancelAt_(cancelAt) {
+        qApp->installEventFilter(this);
+    }
+    int shown = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<ProgressDialog*>(watched);
+        if (!dialog || event->type() != QEvent::Show) return false;
+        ++shown;
+        const auto pressAt = [this, dialog](int done) {
+            if (done != cancelAt_) return;
+            QMetaObject::invokeMethod(
+                dialog, [dialog] { QTest::mouseClick(dialog->cancelButton, Qt::LeftButton); },
+                Qt::QueuedConnection);
+        };
+        pressAt(dialog->bar->value());
+        connect(dialog->bar, &QProgressBar::valueChanged, dialog, pressAt);
+        return false;
+    }
+
+  private:
+    int cancelAt_;
+};
 
 }  // namespace
 
@@ -433,7 +478,14 @@ class TestMainWindow : public QObject {
         QCOMPARE(p.form.ShellListView1->SelectedRowIndex(), -1);
     }
 
+    // With the progress dialog up the clear removes exactly what it removes without it.
+    void clearRemovesOnlyTheOldItemsForEveryTool_data() {
+        QTest::addColumn<bool>("withDialog");
+        QTest::newRow("no dialog") << false;
+        QTest::newRow("dialog shown") << true;
+    }
     void clearRemovesOnlyTheOldItemsForEveryTool() {
+        QFETCH(bool, withDialog);
         const QString data = QString::fromStdString(sandbox_->root().string()) + "/data";
         Make("old.txt", 3000);
         Make("oldtree/sub/deep.txt", 5000);
@@ -444,10 +496,13 @@ class TestMainWindow : public QObject {
         sandbox_->RequireInside(FilesPath("old.txt").toStdString());
 
         Program p;
+        if (withDialog) p.form.SetProgressClock(SteppingClock(std::chrono::seconds(1)));
         p.form.RbDays->setChecked(true);
         p.form.CmbDays->setCurrentText("30");
         ModalAnswerer answerer;
+        ProgressWatch watch;
         QTest::mouseClick(p.form.BtnDelete, Qt::LeftButton);
+        QCOMPARE(watch.shown > 0, withDialog);
         QCOMPARE(answerer.messages, (QStringList{"删除文件或文件夹：2项", "释放空间：8KB"}));
         QVERIFY(!QFile::exists(FilesPath("old.txt")));
         QVERIFY(!QFile::exists(InfoPath("old.txt")));
@@ -466,6 +521,170 @@ class TestMainWindow : public QObject {
         const QString listed = QString::fromUtf8(list.readAllStandardOutput());
         QVERIFY2(listed.contains("keep.txt"), qPrintable(listed));
         QVERIFY2(!listed.contains("old.txt") && !listed.contains("oldtree"), qPrintable(listed));
+    }
+
+    // Cancelled before an item, the clear has removed exactly the old items before it in
+    // list order, says so with the numbers of what is gone, and the list is read again.
+    void aCancelledClearReportsWhatIsGone_data() {
+        QTest::addColumn<int>("cancelAt");  // the row the cancel comes before
+        QTest::addColumn<QStringList>("gone");
+        QTest::newRow("at the first item") << 0 << QStringList{};
+        QTest::newRow("in the middle") << 3 << QStringList{"a1.txt", "a3.txt"};
+        QTest::newRow("after the last old item") << 4 << QStringList{"a1.txt", "a3.txt", "a4.txt"};
+    }
+    void aCancelledClearReportsWhatIsGone() {
+        QFETCH(int, cancelAt);
+        QFETCH(QStringList, gone);
+        const QString data = QString::fromStdString(sandbox_->root().string()) + "/data";
+        const QStringList names{"a1.txt", "a2.txt", "a3.txt", "a4.txt", "a5.txt"};
+        const QList<int> kilobytes{3, 1, 5, 7, 2};
+        const QList<bool> old{true, false, true, true, false};
+        for (int i = 0; i < names.size(); ++i)
+            RunPeer("trash-put", {Make(names[i], kilobytes[i] * 1024)});
+        for (int i = 0; i < names.size(); ++i)
+            if (old[i]) BackDate(InfoPath(names[i]), 100);
+        sandbox_->RequireInside(FilesPath("a1.txt").toStdString());
+
+        Program p;
+        for (int row = 0; row < names.size(); ++row)
+            QCOMPARE(QString::fromStdString(p.form.ShellListView1->ItemName(row)), names[row]);
+        p.form.SetProgressClock(SteppingClock(std::chrono::seconds(1)));
+        p.form.RbDays->setChecked(true);
+        p.form.CmbDays->setCurrentText("30");
+        ModalAnswerer answerer;
+        {
+            ProgressWatch watch(cancelAt);
+            QTest::mouseClick(p.form.BtnDelete, Qt::LeftButton);
+            QVERIFY(watch.shown > 0);
+        }
+
+        QStringList reallyGone;
+        int goneKb = 0;
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(QFile::exists(FilesPath(names[i])), QFile::exists(InfoPath(names[i])));
+            if (QFile::exists(FilesPath(names[i]))) continue;
+            reallyGone << names[i];
+            goneKb += kilobytes[i];
+        }
+        QCOMPARE(reallyGone, gone);
+        QCOMPARE(answerer.messages,
+                 (QStringList{QString("删除文件或文件夹：%1项").arg(reallyGone.size()),
+                              QString("释放空间：%1KB").arg(goneKb),
+                              "清除已取消，其余项目仍在回收站中"}));
+        QVERIFY(answerer.errors.isEmpty());
+        const int left = int(names.size() - gone.size());
+        QCOMPARE(p.form.ShellListView1->ItemCount(), left);
+        QCOMPARE(p.form.lblTotal->text(), QString("%1个").arg(left));
+    }
+
+    void aCancelledAnalysisShowsNothing() {
+        const QString data = QString::fromStdString(sandbox_->root().string()) + "/data";
+        RunPeer("trash-put", {Make("old1.txt", 10), Make("old2.txt", 10)});
+        BackDate(InfoPath("old1.txt"), 90);
+        BackDate(InfoPath("old2.txt"), 90);
+        Program p;
+        p.form.SetProgressClock(SteppingClock(std::chrono::seconds(1)));
+        bool analysisShown = false;
+        ModalAnswerer answerer([&](QWidget*) { analysisShown = true; });
+        ProgressWatch watch(1);
+        QTest::mouseClick(p.form.BtnAnalyse, Qt::LeftButton);
+        QCOMPARE(watch.shown, 1);
+        QVERIFY(!analysisShown);
+        QVERIFY(answerer.messages.isEmpty() && answerer.errors.isEmpty());
+        QVERIFY(QFile::exists(FilesPath("old1.txt")) && QFile::exists(FilesPath("old2.txt")));
+    }
+
+    // The list shows the previous filling, with its totals, never a part of the new one.
+    void aCancelledFillKeepsThePreviousRows() {
+        const QString data = QString::fromStdString(sandbox_->root().string()) + "/data";
+        RunPeer("trash-put", {Make("first.txt", 1024), Make("second.txt", 1024)});
+        Program p;
+        QCOMPARE(p.form.ShellListView1->ItemCount(), 2);
+        RunPeer("trash-put", {Make("third.txt", 5000)});
+        p.form.SetProgressClock(SteppingClock(std::chrono::seconds(1)));
+        {
+            ProgressWatch watch(1);
+            QTest::keyClick(p.form.ShellListView1, Qt::Key_F5);
+            QCOMPARE(watch.shown, 1);  // the fill's: no RefreshSum followed
+        }
+        QCOMPARE(p.form.ShellListView1->ItemCount(), 2);
+        QCOMPARE(QString::fromStdString(p.form.ShellListView1->ItemName(1)), QString("second.txt"));
+        QCOMPARE(p.form.lblTotal->text(), QString("2个"));
+        QCOMPARE(p.form.lblTotalSpace->text(), QString("2KB"));
+        QTest::keyClick(p.form.ShellListView1, Qt::Key_F5);
+        QCOMPARE(p.form.ShellListView1->ItemCount(), 3);
+        QCOMPARE(p.form.lblTotal->text(), QString("3个"));
+    }
+
+    // Closed while a clear runs, quietly or with its dialog up, the window stays, and the
+    // clear goes on to its end.
+    void closingTheWindowDuringAWalkIsRefused_data() {
+        QTest::addColumn<int>("stepMs");
+        QTest::addColumn<bool>("withDialog");
+        QTest::newRow("before the dialog") << 100 << false;
+        QTest::newRow("with the dialog") << 1000 << true;
+    }
+    void closingTheWindowDuringAWalkIsRefused() {
+        QFETCH(int, stepMs);
+        QFETCH(bool, withDialog);
+        const QString data = QString::fromStdString(sandbox_->root().string()) + "/data";
+        RunPeer("trash-put", {Make("old1.txt", 10), Make("old2.txt", 10), Make("new.txt", 10)});
+        BackDate(InfoPath("old1.txt"), 90);
+        BackDate(InfoPath("old2.txt"), 90);
+        sandbox_->RequireInside(FilesPath("old1.txt").toStdString());
+        Program p;
+        int readings = 0;
+        p.form.SetProgressClock(SteppingClock(std::chrono::milliseconds(stepMs), &readings));
+        p.form.RbDays->setChecked(true);
+        p.form.CmbDays->setCurrentText("30");
+        ModalAnswerer answerer;
+        ProgressWatch watch;
+        bool closed = true;
+        int readingsAtClose = 0;
+        QMetaObject::invokeMethod(
+            &p.form,
+            [&] {
+                readingsAtClose = readings;
+                closed = p.form.windowHandle()->close();  // as the window manager asks
+            },
+            Qt::QueuedConnection);
+        QTest::mouseClick(p.form.BtnDelete, Qt::LeftButton);
+        QVERIFY2(readingsAtClose >= 2, "the close came before the clear's first item");
+        QVERIFY(!closed);
+        QVERIFY(p.form.isVisible());
+        QCOMPARE(watch.shown > 0, withDialog);
+        QCOMPARE(answerer.messages, (QStringList{"删除文件或文件夹：2项", "释放空间：2KB"}));
+        QVERIFY(!QFile::exists(FilesPath("old1.txt")) && !QFile::exists(FilesPath("old2.txt")));
+        QCOMPARE(p.form.ShellListView1->ItemCount(), 1);
+        // Once the walks are over, the window closes as always.
+        QVERIFY(p.form.close());
+    }
+
+    // The dialog keyboard users meet: the focus on 取消, Tab staying there, Esc cancelling,
+    // and every control named; the count fits at its widest.
+    void theProgressDialogIsReachableByKeyboardAndNamed() {
+        Program p;
+        ProgressDialog dialog(WorkKind::Clear, &p.form);
+        dialog.SetCount(100000, 100000);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(dialog.windowTitle(), QString("Varnelo"));
+        QVERIFY(dialog.isModal() && dialog.windowModality() == Qt::WindowModal);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.cancelButton));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.cancelButton));
+        const auto name = [](QWidget* w) {
+            return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+        };
+        QCOMPARE(name(dialog.label), QString("正在清除…\n100000 / 100000 项"));
+        QCOMPARE(name(dialog.bar), QString("正在清除…"));
+        QCOMPARE(name(dialog.cancelButton), QString("取消"));
+        const QSize need = dialog.label->fontMetrics().size(0, dialog.label->text());
+        QVERIFY(need.width() <= dialog.label->width() && need.height() <= dialog.label->height());
+        QVERIFY(!dialog.Cancelled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(dialog.Cancelled());
     }
 
     void refreshKeyReadsTheTrashAgainAndRecounts() {
@@ -516,6 +735,17 @@ class TestMainWindow : public QObject {
         const QByteArray dir = qgetenv("VARNELO_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("set VARNELO_SCREENSHOT_DIR to keep a picture of the window");
         QVERIFY(p.form.grab().save(QString::fromLocal8Bit(dir) + "/main_window.png"));
+        // The progress dialog, alone and over the window as a clear shows it.
+        ProgressDialog dialog(WorkKind::Clear, &p.form);
+        dialog.SetCount(48213, 100000);
+        dialog.show();
+        QTest::qWait(50);
+        const QPixmap alone = dialog.grab();
+        QVERIFY(alone.save(QString::fromLocal8Bit(dir) + "/progress_dialog.png"));
+        QPixmap over = p.form.grab();
+        QPainter(&over).drawPixmap(dialog.geometry().topLeft() - p.form.geometry().topLeft(),
+                                   alone);
+        QVERIFY(over.save(QString::fromLocal8Bit(dir) + "/progress_over_main_window.png"));
     }
 };
 
