@@ -11,6 +11,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QLabel>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +41,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/trash_reader.h"
 #include "ui/qt/main_window.h"
+#include "ui/qt/progress_dialog.h"
 #include "ui/qt/startup.h"
 #include "ui/qt/trash_list_view.h"
 
@@ -182,6 +184,24 @@ Sample Time(const char* section, F&& f) {
     return sample;
 }
 
+// The longest the event loop went unserved while f ran: a timer due every millisecond notes
+// the largest gap between two of its turns, the start and the end included.
+Sample LongestUnserved(const std::function<void()>& f) {
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    auto last = Clock::now();
+    double longest = 0;
+    const auto turn = [&] {
+        longest = std::max(longest, Seconds(last));
+        last = Clock::now();
+    };
+    QObject::connect(&timer, &QTimer::timeout, turn);
+    timer.start(1);
+    f();
+    turn();
+    return {longest, 0};
+}
+
 double MedianOf(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -209,6 +229,7 @@ struct Results {
     Figure floor, coreFill, coreSum, coreScan, formFill, formSum, formShow, formSumShown, formScan,
         fillAndSum, trashList;
     Figure formClear, coreClear, rmClear, trashEmpty;
+    Figure fillGap, clearGap;  // the longest the window's event loop went unserved
     long memoryBaselineKb = -1, memoryReaderKb = -1, memoryBuiltKb = -1, memoryListedKb = -1,
          memoryRssKb = -1;
     std::vector<std::string> problems;  // correctness, not speed
@@ -463,6 +484,7 @@ class Suite {
                 QCoreApplication::processEvents();
             });
             results_.formSumShown.Add(sumShown);
+            results_.fillGap.Add(LongestUnserved([&] { view.ReloadList(); }));
             const Sample fill = results_.formFill.Last();
             const Sample slower = sum.wall > sumShown.wall ? sum : sumShown;
             results_.fillAndSum.Add({fill.wall + slower.wall, fill.cpu + slower.cpu});
@@ -533,13 +555,19 @@ class Suite {
         auto form = std::make_unique<TForm1>();
         TrashListView& view = *form->ShellListView1;
         home_.RequireOnlyOurTrash(view.TrashDirs());
+        form->show();
+        QCoreApplication::processEvents();
         PosixFileSystem fileSystem;
         ScanResult result;
+        // BtnDeleteClick's walk, its progress dialog included, without the report boxes.
         results_.formClear.Add(Time("clear-window", [&] {
-            ClearSession session(fileSystem, kFreedesktopTrash, view.TrashDirs());
-            result = ScanOldItems(
-                view, cutoff_, view.Model()->Format(),
-                [&] { return form->KillItem(session, cutoff_); }, unwatched_);
+            results_.clearGap.Add(LongestUnserved([&] {
+                WindowProgress progress(form.get(), WorkKind::Clear);
+                ClearSession session(fileSystem, kFreedesktopTrash, view.TrashDirs());
+                result = ScanOldItems(
+                    view, cutoff_, view.Model()->Format(),
+                    [&] { return form->KillItem(session, cutoff_); }, progress);
+            }));
         }));
         CheckScan(result, "window clear");
         CheckCleared("window clear", true);
@@ -643,6 +671,8 @@ void PrintSize(const Results& r, std::vector<std::string>& verdicts) {
         {"clear, core KillItem", &r.coreClear, &r.rmClear, "rm -rf"},
         {"rm -rf (old items + infos)", &r.rmClear},
         {"trash-empty " + std::to_string(kCutoffDays), &r.trashEmpty},
+        {"longest unserved, F5 fill", &r.fillGap, nullptr, "", 0, false, 0.1},
+        {"longest unserved, clear", &r.clearGap, nullptr, "", 0, false, 0.1},
     };
     for (const Line& line : lines) {
         if (line.figure->Empty()) continue;
