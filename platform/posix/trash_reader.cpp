@@ -319,6 +319,9 @@ std::vector<std::string> EntryNames(int dirFd) {
     return names;
 }
 
+// While the calling thread waits for other threads, it still asks the progress this often.
+constexpr std::chrono::milliseconds kAskWhileWaiting{10};
+
 // How far the threads reading the trash have come, and whether they are to stop. Only the
 // calling thread asks the progress: it may serve a window, which is no other thread's to do.
 class ReadWatch {
@@ -423,8 +426,6 @@ void ReadEntriesInParallel(const EntryContext& context, const std::vector<std::s
     // A small trash is read on the calling thread alone.
     constexpr std::size_t kLeastPerThread = 4096;
     constexpr std::size_t kMostThreads = 8;
-    // While the calling thread waits for the others, it still asks the progress this often.
-    constexpr std::chrono::milliseconds kAskWhileWaiting{10};
     const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads = std::clamp(names.size() / kLeastPerThread, std::size_t{1},
                                            std::min(processors, kMostThreads));
@@ -555,11 +556,18 @@ std::optional<TrashContents> ReadTrash(const TrashRoots& roots, Progress& progre
                                    .filesPrefix = JoinPath(dirs[i].path, "files/")};
         ReadEntriesInParallel(context, listed[i]->names, items, watch);
     }
+    // Sorting a large trash takes a good part of a second: on a thread of its own, so that
+    // the calling thread goes on asking. A stop meanwhile still gives nothing.
+    if (!watch.Stopped()) {
+        std::future<void> sorted =
+            std::async(std::launch::async, [&items] { SortTrashItems(items, kPathSeparator); });
+        while (sorted.wait_for(kAskWhileWaiting) != std::future_status::ready) watch.Ask();
+        sorted.get();
+    }
     if (watch.Stopped()) return std::nullopt;
 
     TrashContents contents;
     for (TrashDir& dir : dirs) contents.trashDirs.push_back({std::move(dir.path), dir.id});
-    SortTrashItems(items, kPathSeparator);
     contents.items = std::move(items);
     return contents;
 }

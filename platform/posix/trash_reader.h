@@ -31,9 +31,9 @@ std::vector<TrashDirRef> UsableTrashDirs(const TrashRoots& roots);
 
 // One item per entry of each files/ folder; folders first, then by display name in
 // natural order. A large trash is read by several threads; the progress is asked on the
-// calling thread alone, between entries, with the entries all threads have finished out
-// of all listed. When it says stop, every thread stops before its next entry and nothing
-// is given.
+// calling thread alone, between entries and while it waits for the other threads or the
+// sort, with the entries all threads have finished out of all listed. When it says stop,
+// every thread stops before its next entry and nothing is given.
 std::optional<TrashContents> ReadTrash(const TrashRoots& roots, Progress& progress);
 
 }  // namespace varnelo
