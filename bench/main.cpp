@@ -555,11 +555,10 @@ class Suite {
         auto form = std::make_unique<TForm1>();
         TrashListView& view = *form->ShellListView1;
         home_.RequireOnlyOurTrash(view.TrashDirs());
-        form->show();
-        QCoreApplication::processEvents();
         PosixFileSystem fileSystem;
         ScanResult result;
-        // BtnDeleteClick's walk, its progress dialog included, without the report boxes.
+        // BtnDeleteClick's walk, its progress dialog included, without the report boxes. The
+        // window stays hidden, so that the figure compares with the core's and rm's.
         results_.formClear.Add(Time("clear-window", [&] {
             results_.clearGap.Add(LongestUnserved([&] {
                 WindowProgress progress(form.get(), WorkKind::Clear);
