@@ -153,8 +153,8 @@ LRESULT CALLBACK Wnd::Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM 
     return result;
 }
 
-void ModalDialog::CreateDialogWindow(const wchar_t* className, std::wstring_view title,
-                                     HWND owner) {
+void DialogWindow::CreateDialogWindow(const wchar_t* className, std::wstring_view title,
+                                      HWND owner) {
     const std::wstring caption(title);
     CreateWnd({.className = className,
                .title = caption.c_str(),
@@ -163,7 +163,7 @@ void ModalDialog::CreateDialogWindow(const wchar_t* className, std::wstring_view
                .owner = owner});
 }
 
-void ModalDialog::SetClientSize(int width, int height) const {
+void DialogWindow::SetClientSize(int width, int height) const {
     RECT frame{0, 0, width, height};
     AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd(), GWL_STYLE)),
                              FALSE, static_cast<DWORD>(GetWindowLongPtrW(hwnd(), GWL_EXSTYLE)),
@@ -172,18 +172,42 @@ void ModalDialog::SetClientSize(int width, int height) const {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void DialogWindow::CentreOver(HWND owner) const {
+    RECT over;
+    if (IsWindowVisible(owner)) {
+        GetWindowRect(owner, &over);
+    } else {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        over = monitor.rcWork;
+    }
+    RECT own;
+    GetWindowRect(hwnd(), &own);
+    const int width = own.right - own.left;
+    const int height = own.bottom - own.top;
+    SetWindowPos(hwnd(), nullptr, over.left + (over.right - over.left - width) / 2,
+                 over.top + (over.bottom - over.top - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT DialogWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DPICHANGED) {
+        // Moved onto a monitor of another DPI: the size follows from the new layout.
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(hwnd(), nullptr, suggested.left, suggested.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Relayout();
+        InvalidateRect(hwnd(), nullptr, TRUE);
+        return 0;
+    }
+    return Wnd::WndProc(message, wParam, lParam);
+}
+
 void ModalDialog::ShowModal(HWND owner) {
     BeforeShow();
     if (!placed_) {
-        RECT over;
-        RECT own;
-        GetWindowRect(owner, &over);
-        GetWindowRect(hwnd(), &own);
-        const int width = own.right - own.left;
-        const int height = own.bottom - own.top;
-        SetWindowPos(hwnd(), nullptr, over.left + (over.right - over.left - width) / 2,
-                     over.top + (over.bottom - over.top - height) / 2, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        CentreOver(owner);
         placed_ = true;
     }
     EnableWindow(owner, FALSE);
@@ -211,15 +235,6 @@ void ModalDialog::ShowModal(HWND owner) {
 
 LRESULT ModalDialog::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_DPICHANGED: {
-            // Moved onto a monitor of another DPI: the size follows from the new layout.
-            const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(hwnd(), nullptr, suggested.left, suggested.top, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            Relayout();
-            InvalidateRect(hwnd(), nullptr, TRUE);
-            return 0;
-        }
         case WM_CLOSE:
             open_ = false;
             return 0;
@@ -232,7 +247,7 @@ LRESULT ModalDialog::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    return Wnd::WndProc(message, wParam, lParam);
+    return DialogWindow::WndProc(message, wParam, lParam);
 }
 
 }  // namespace varnelo

@@ -104,23 +104,33 @@ class Wnd {
     HWND hwnd_ = nullptr;
 };
 
-// A dialog of the program: fixed size, made once and hidden when closed (by its OK button,
-// Enter, Esc or the close box), shown modally over its owner: the owner takes no input
-// meanwhile, and the dialog's keyboard (Tab, Enter, Esc) works through IsDialogMessage.
-class ModalDialog : public Wnd {
+// A dialog window of the program: fixed size, with a caption and a close box, laid out for
+// its DPI and again when the DPI changes.
+class DialogWindow : public Wnd {
+  protected:
+    void CreateDialogWindow(const wchar_t* className, std::wstring_view title, HWND owner);
+    // Gives the window the client size, in pixels.
+    void SetClientSize(int width, int height) const;
+    // Moves the window to the middle of owner, or of owner's monitor while owner is not yet
+    // shown.
+    void CentreOver(HWND owner) const;
+    // Places the controls for the window's DPI; called again when the DPI changes.
+    virtual void Relayout() = 0;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+// A dialog made once and hidden when closed (by its OK button, Enter, Esc or the close box),
+// shown modally over its owner: the owner takes no input meanwhile, and the dialog's keyboard
+// (Tab, Enter, Esc) works through IsDialogMessage.
+class ModalDialog : public DialogWindow {
   public:
     // Shows the dialog centred over owner and returns when it is closed. The first showing
     // centres it; later ones keep where the user left it.
     void ShowModal(HWND owner);
 
   protected:
-    void CreateDialogWindow(const wchar_t* className, std::wstring_view title, HWND owner);
-    // Gives the window the client size, in pixels.
-    void SetClientSize(int width, int height) const;
     // Called before each showing.
     virtual void BeforeShow() {}
-    // Places the controls for the window's DPI; called again when the DPI changes.
-    virtual void Relayout() = 0;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
