@@ -143,7 +143,7 @@ int Run(int argc, char** argv) {
     const RecycleRoots roots{.volumeRoots = {volume}, .userSid = sid};
 
     if (measure == "clear") {
-        TrashContents contents = ReadRecycleBin(roots);
+        TrashContents contents = ReadRecycleBin(roots, unwatched).value();
         const Moment cutoff = MiddleCutoff(contents);
         PlainRows rows(std::move(contents), DeletedTextFormat(), kPathSeparator);
         WindowsFileSystem fileSystem;
@@ -160,7 +160,7 @@ int Run(int argc, char** argv) {
         return 0;
     }
     if (measure == "plain-delete") {
-        const TrashContents contents = ReadRecycleBin(roots);
+        const TrashContents contents = ReadRecycleBin(roots, unwatched).value();
         const Moment cutoff = MiddleCutoff(contents);
         const double start = Seconds();
         const std::size_t removed = PlainDelete(folder, contents, cutoff);
@@ -170,8 +170,9 @@ int Run(int argc, char** argv) {
 
     std::size_t items = 0;
     std::size_t files = 0;
-    const double list = Best(runs, [&] { items = ReadRecycleBin(roots).items.size(); });
-    PlainRows rows(ReadRecycleBin(roots), DeletedTextFormat(), kPathSeparator);
+    const double list =
+        Best(runs, [&] { items = ReadRecycleBin(roots, unwatched).value().items.size(); });
+    PlainRows rows(ReadRecycleBin(roots, unwatched).value(), DeletedTextFormat(), kPathSeparator);
     std::int64_t totalKb = 0;
     const double total =
         Best(runs, [&] { totalKb = CountTotals(rows, GroupSeparator(), unwatched)->sizeKb; });

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/progress.h"
 #include "core/recycle_info.h"
 #include "platform/win/file_identity.h"
 #include "platform/win/file_time.h"
@@ -173,67 +174,75 @@ struct Found {
     std::uint64_t fileIndex;
 };
 
-void ReadRecycleDir(const RecycleDir& dir, std::size_t dirIndex, std::vector<TrashItem>& items) {
-    // Held while the folder is read, so that its path names the folder that was checked.
-    const UniqueHandle held =
-        OpenToLookAt(dir.path, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_LIST_DIRECTORY);
+// One folder's entries and the records beside them, as listed; the folder is held open
+// until its entries are read, so that its path names the folder that was checked.
+struct ListedDir {
+    std::wstring path;
+    std::size_t index = 0;  // in the contents' trash directories
+    FileId id;
+    UniqueHandle held{};
+    std::vector<Found> entries{};
+    // Records by what follows "$I", to be matched with what follows "$R".
+    std::unordered_map<std::wstring, Found> records{};
+};
+
+ListedDir ListRecycleDir(const RecycleDir& dir, std::size_t index) {
+    ListedDir listed{.path = dir.path, .index = index, .id = dir.id};
+    listed.held = OpenToLookAt(dir.path, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_LIST_DIRECTORY);
     DWORD heldAttributes = 0;
     const std::optional<EntryStamp> heldStamp =
-        held ? StampOfFolder(held.get(), heldAttributes) : std::nullopt;
-    if (!heldStamp || heldStamp->id != dir.id) return;
+        listed.held ? StampOfFolder(listed.held.get(), heldAttributes) : std::nullopt;
+    if (!heldStamp || heldStamp->id != dir.id) return listed;
 
-    std::vector<Found> entries;
-    // Records by what follows "$I", to be matched with what follows "$R".
-    std::unordered_map<std::wstring, Found> records;
-    ListFolder(held.get(), [&](const FILE_ID_BOTH_DIR_INFO& data) {
+    ListFolder(listed.held.get(), [&](const FILE_ID_BOTH_DIR_INFO& data) {
         const std::wstring_view name(data.FileName, data.FileNameLength / sizeof(wchar_t));
         if (name.size() <= 2 || name[0] != L'$') return;
         Found found{std::wstring(name), data.FileAttributes,
                     static_cast<std::uint64_t>(data.EndOfFile.QuadPart),
                     data.LastWriteTime.QuadPart, static_cast<std::uint64_t>(data.FileId.QuadPart)};
         if (name[1] == L'R')
-            entries.push_back(std::move(found));
+            listed.entries.push_back(std::move(found));
         else if (name[1] == L'I')
-            records.emplace(name.substr(2), std::move(found));
+            listed.records.emplace(name.substr(2), std::move(found));
     });
+    return listed;
+}
 
-    const std::string prefix = Narrow(dir.path) + kPathSeparator;
-    RecordReader reader;
-    for (Found& entry : entries) {
-        TrashItem item;
-        item.entryName = Narrow(entry.name);
-        item.storePath = prefix + item.entryName;
-        item.isDirectory = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        item.isSymlink = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        item.modifiedSeconds = UnixSecondsOfFileTime(entry.modified);
-        item.trashDir = dirIndex;
-        // The times come from a handle, as whatever checks the entry later reads them.
-        const UniqueHandle handle = OpenToLookAt(
-            Join(dir.path, entry.name), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-        if (!handle && GetLastError() == ERROR_FILE_NOT_FOUND) continue;  // gone meanwhile
-        // An entry that cannot be looked at keeps an empty stamp, which nothing matches; so
-        // does one whose handle is not the entry itself (Wine opens a host's link as its
-        // target).
-        FILE_BASIC_INFO basic;
-        if (handle &&
-            GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic) &&
-            (basic.FileAttributes & kKindBits) == (entry.attributes & kKindBits))
-            item.stamp = StampOf({dir.id.device, entry.fileIndex}, basic);
+// The item of one listed entry; nothing when it went meanwhile.
+std::optional<TrashItem> ReadEntry(const ListedDir& dir, const Found& entry, RecordReader& reader) {
+    const std::wstring path = Join(dir.path, entry.name);
+    TrashItem item;
+    item.entryName = Narrow(entry.name);
+    item.storePath = Narrow(path);
+    item.isDirectory = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    item.isSymlink = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    item.modifiedSeconds = UnixSecondsOfFileTime(entry.modified);
+    item.trashDir = dir.index;
+    // The times come from a handle, as whatever checks the entry later reads them.
+    const UniqueHandle handle =
+        OpenToLookAt(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!handle && GetLastError() == ERROR_FILE_NOT_FOUND) return std::nullopt;
+    // An entry that cannot be looked at keeps an empty stamp, which nothing matches; so
+    // does one whose handle is not the entry itself (Wine opens a host's link as its
+    // target).
+    FILE_BASIC_INFO basic;
+    if (handle && GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic) &&
+        (basic.FileAttributes & kKindBits) == (entry.attributes & kKindBits))
+        item.stamp = StampOf({dir.id.device, entry.fileIndex}, basic);
 
-        const auto record = records.find(entry.name.substr(2));
-        std::optional<RecycleInfo> info;
-        if (record != records.end() && (record->second.attributes & kKindBits) == 0 &&
-            record->second.size <= kRecordLimit)
-            info = reader.Read(Join(dir.path, record->second.name));
-        if (info) {
-            item.originalPath = std::move(info->originalPath);
-            item.sizeBytes = info->originalSize;
-            item.deletedAt = LocalMomentOfFileTime(info->deletedAt);
-        } else {
-            item.sizeBytes = item.isDirectory ? 0 : entry.size;
-        }
-        items.push_back(std::move(item));
+    const auto record = dir.records.find(entry.name.substr(2));
+    std::optional<RecycleInfo> info;
+    if (record != dir.records.end() && (record->second.attributes & kKindBits) == 0 &&
+        record->second.size <= kRecordLimit)
+        info = reader.Read(Join(dir.path, record->second.name));
+    if (info) {
+        item.originalPath = std::move(info->originalPath);
+        item.sizeBytes = info->originalSize;
+        item.deletedAt = LocalMomentOfFileTime(info->deletedAt);
+    } else {
+        item.sizeBytes = item.isDirectory ? 0 : entry.size;
     }
+    return item;
 }
 
 }  // namespace
@@ -255,12 +264,25 @@ RecycleRoots DefaultRecycleRoots() {
     return roots;
 }
 
-TrashContents ReadRecycleBin(const RecycleRoots& roots) {
+std::optional<TrashContents> ReadRecycleBin(const RecycleRoots& roots, Progress& progress) {
     TrashContents contents;
-    std::vector<TrashItem> items;
+    // Every folder is listed first, so that the progress knows the whole count.
+    std::vector<ListedDir> listed;
+    std::size_t total = 0;
     for (const RecycleDir& dir : FindRecycleDirs(roots)) {
-        ReadRecycleDir(dir, contents.trashDirs.size(), items);
+        listed.push_back(ListRecycleDir(dir, contents.trashDirs.size()));
+        total += listed.back().entries.size();
         contents.trashDirs.push_back({Narrow(dir.path), dir.id});
+    }
+    std::vector<TrashItem> items;
+    std::size_t done = 0;
+    RecordReader reader;
+    for (const ListedDir& dir : listed) {
+        for (const Found& entry : dir.entries) {
+            if (!progress.Continue(done++, total)) return std::nullopt;
+            if (std::optional<TrashItem> item = ReadEntry(dir, entry, reader))
+                items.push_back(std::move(*item));
+        }
     }
     SortTrashItems(items, kPathSeparator);
     contents.items = std::move(items);

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/trash_item.h"
 
 namespace varnelo {
+
+class Progress;
 
 // Paths of the original locations and of the store are Windows paths.
 inline constexpr char kPathSeparator = '\\';
@@ -25,7 +28,8 @@ RecycleRoots DefaultRecycleRoots();
 // item per $R<id><ext> entry of each folder, with the record of the $I<id><ext> beside it:
 // original path, size and deletion moment. An entry whose record is missing or unreadable
 // keeps an empty date (and its own size when it is a file); a record without its entry is no
-// item. Folders first, then by display name in natural order.
-TrashContents ReadRecycleBin(const RecycleRoots& roots);
+// item. Folders first, then by display name in natural order. The progress is asked before
+// each entry is read, all folders' entries counted; nothing when it stops the reading.
+std::optional<TrashContents> ReadRecycleBin(const RecycleRoots& roots, Progress& progress);
 
 }  // namespace varnelo

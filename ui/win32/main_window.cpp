@@ -6,7 +6,6 @@
 #include "core/clear_session.h"
 #include "core/date_text.h"
 #include "core/handlers.h"
-#include "core/progress.h"
 #include "platform/win/locale_text.h"
 #include "platform/win/recycle_bin_layout.h"
 #include "platform/win/shell_notice.h"
@@ -16,6 +15,7 @@
 #include "ui/win32/about_dialog.h"
 #include "ui/win32/analyze_dialog.h"
 #include "ui/win32/message_box.h"
+#include "ui/win32/progress_dialog.h"
 #include "ui/win32/resources.h"
 
 namespace varnelo {
@@ -83,6 +83,14 @@ std::wstring DateText(const SYSTEMTIME& date, const std::wstring& picture) {
 bool IsChecked(const Control& button) {
     return SendMessageW(button.hwnd(), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
+
+// The clear's reports, held until its progress dialog is gone: a message box enables its
+// owner again when it closes.
+class HeldReports final : public MessageSink {
+  public:
+    void Inform(const std::string& text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
 
 }  // namespace
 
@@ -342,6 +350,10 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             ApplyFont();
             return 0;
         }
+        case WM_CLOSE:
+            // A walk goes on over the window's rows: the window stays until it ends.
+            if (ProgressDialog::WalkRunning()) return 0;
+            break;
         case WM_DESTROY:
             PostQuitMessage(0);
             return 0;
@@ -389,7 +401,7 @@ void TForm1::FormCreate() {
 void TForm1::FormShow() { RefreshSum(); }
 
 void TForm1::RefreshSum() {
-    Unwatched progress;
+    ProgressDialog progress(hwnd(), WorkKind::CountTotals);
     const std::optional<Totals> totals = CountTotals(ShellListView1, GroupSeparator(), progress);
     if (!totals) return;
     lblTotal.SetText(Widen(totals->countText));
@@ -417,10 +429,11 @@ void TForm1::Inform(const std::string& text) { ShowInfo(text); }
 
 void TForm1::BtnAnalyseClick() {
     ShellListView1.ShowTrashRoot();  // the walks work on the trash, not on a folder inside it
-    Unwatched progress;
-    const std::optional<Analysis> analysis =
-        AnalyseOldItems(ShellListView1, CutoffInput(), Today(), Texts(), progress);
-    if (!analysis) return;
+    const std::optional<Analysis> analysis = [&] {
+        ProgressDialog progress(hwnd(), WorkKind::Analyse);
+        return AnalyseOldItems(ShellListView1, CutoffInput(), Today(), Texts(), progress);
+    }();
+    if (!analysis) return;  // cancelled
     frmAnalyze_->InfoText = Widen(analysis->infoText);
     frmAnalyze_->SelectedSize = analysis->selectedSizeKb;
     frmAnalyze_->ShowModal(hwnd());
@@ -432,14 +445,16 @@ ActionResult TForm1::KillItem(ClearSession& session, Moment cutoff) {
 
 void TForm1::BtnDeleteClick() {
     ShellListView1.ShowTrashRoot();
+    HeldReports reports;
     {
         WindowsFileSystem fileSystem;
         ClearSession session(fileSystem, kRecycleBinLayout, ShellListView1.TrashDirs());
-        Unwatched progress;
+        ProgressDialog progress(hwnd(), WorkKind::Clear);
         ClearOldItems(
             ShellListView1, CutoffInput(), Today(), Texts(),
-            [&](Moment cutoff) { return KillItem(session, cutoff); }, *this, progress);
+            [&](Moment cutoff) { return KillItem(session, cutoff); }, reports, progress);
     }
+    for (const std::string& text : reports.texts) Inform(text);
     ShellListView1.ReloadList();  // followed by RefreshSum
     TellShellRecycleBinChanged();
 }

@@ -20,6 +20,7 @@
 #include "platform/win/wide_text.h"
 #include "platform/win/windows_file_system.h"
 #include "ui/win32/message_box.h"
+#include "ui/win32/progress_dialog.h"
 #include "ui/win32/properties_dialog.h"
 
 namespace varnelo {
@@ -96,9 +97,13 @@ void TrashListView::Create(HWND parent) {
     Fill();
 }
 
-void TrashListView::Fill() {
-    browser_.SetContents(ReadRecycleBin(DefaultRecycleRoots()), DeletedTextFormat());
+bool TrashListView::Fill() {
+    ProgressDialog progress(GetAncestor(hwnd_, GA_ROOT), WorkKind::ReadTrash);
+    std::optional<TrashContents> contents = ReadRecycleBin(DefaultRecycleRoots(), progress);
+    if (!contents) return false;
+    browser_.SetContents(std::move(*contents), DeletedTextFormat());
     ShowRows(-1);
+    return true;
 }
 
 void TrashListView::ShowRows(int row) {
@@ -133,8 +138,7 @@ void TrashListView::FitColumns(HFONT font, UINT dpi) {
 }
 
 void TrashListView::ReloadList() {
-    Fill();
-    if (onFilled) onFilled();
+    if (Fill() && onFilled) onFilled();
 }
 
 int TrashListView::ItemCount() const { return browser_.RowCount(); }

@@ -37,7 +37,8 @@ class TrashListView : public Control, public TrashRows {
     // Column widths for the font and DPI in use.
     void FitColumns(HFONT font, UINT dpi);
 
-    // Reads the trash again and shows its rows; every filling ends with onFilled.
+    // Reads the trash again and shows its rows; every filling ends with onFilled. A reading
+    // the user cancels keeps the rows on view, and the totals with them.
     void ReloadList();
     std::function<void()> onFilled;
 
@@ -78,7 +79,8 @@ class TrashListView : public Control, public TrashRows {
   private:
     static LRESULT CALLBACK KeyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                     UINT_PTR id, DWORD_PTR self);
-    void Fill();
+    // False when the user cancelled the reading: nothing changed.
+    bool Fill();
     // Shows the browser's rows, with row selected and in view (-1: none).
     void ShowRows(int row);
     std::wstring CellText(int row, int column) const;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/progress.h"
 #include "platform/win/wide_text.h"
 #include "tests/platform/win/store_sandbox.h"
 #include "tests/platform/win/win_files.h"
@@ -62,6 +63,7 @@ class RecycleBinTest : public testing::Test {
 
     StoreSandbox sandbox_;
     std::string sid_;
+    Unwatched unwatched_;
 };
 
 TEST_F(RecycleBinTest, ListsEachEntryWithItsRecord) {
@@ -83,7 +85,7 @@ TEST_F(RecycleBinTest, ListsEachEntryWithItsRecord) {
         RecordVersion2(123456789, FileTime(2004, 2, 29, 23, 59), u"E:\\\u7167\u7247"));
     sandbox_.UseVolumes({volume});
 
-    const TrashContents contents = ReadRecycleBin(DefaultRecycleRoots());
+    const TrashContents contents = ReadRecycleBin(DefaultRecycleRoots(), unwatched_).value();
     ASSERT_EQ(contents.trashDirs.size(), 1u);
     EXPECT_EQ(contents.trashDirs[0].path, Narrow(own.wstring()));
     EXPECT_EQ(contents.trashDirs[0].id, IdOf(own));
@@ -167,7 +169,7 @@ TEST_F(RecycleBinTest, EntriesWithoutAReadableRecordHaveNoDateAndRecordsAloneAre
     StoreSandbox::WriteFile(own / L"$R", "no id");
     sandbox_.UseVolumes({volume});
 
-    const TrashContents contents = ReadRecycleBin(DefaultRecycleRoots());
+    const TrashContents contents = ReadRecycleBin(DefaultRecycleRoots(), unwatched_).value();
     ASSERT_EQ(contents.items.size(), 5u);
     for (const TrashItem& item : contents.items) {
         SCOPED_TRACE(item.entryName);
@@ -190,7 +192,7 @@ TEST_F(RecycleBinTest, ReadsOnlyThisUsersFolderOnEachVolumeOnce) {
     AddItem(OwnFolder(second), L"TWO.txt");
     sandbox_.UseVolumes({first, bare, second, first});
 
-    const TrashContents contents = ReadRecycleBin(DefaultRecycleRoots());
+    const TrashContents contents = ReadRecycleBin(DefaultRecycleRoots(), unwatched_).value();
     ASSERT_EQ(contents.trashDirs.size(), 2u);
     EXPECT_EQ(contents.trashDirs[0].id, IdOf(OwnFolder(first)));
     EXPECT_EQ(contents.trashDirs[1].id, IdOf(OwnFolder(second)));
@@ -199,6 +201,43 @@ TEST_F(RecycleBinTest, ReadsOnlyThisUsersFolderOnEachVolumeOnce) {
     EXPECT_EQ(contents.items[0].trashDir, 0u);
     EXPECT_EQ(contents.items[1].entryName, "$RTWO.txt");
     EXPECT_EQ(contents.items[1].trashDir, 1u);
+}
+
+// Stops before a given entry, and remembers what it was told.
+class StopAt final : public Progress {
+  public:
+    explicit StopAt(std::size_t at) : at_(at) {}
+    bool Continue(std::size_t done, std::size_t total) override {
+        asked.push_back({done, total});
+        return done < at_;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> asked;
+
+  private:
+    std::size_t at_;
+};
+
+TEST_F(RecycleBinTest, AskedBeforeEachEntryOfAllFoldersAndStoppedGivesNothing) {
+    const fs::path first = sandbox_.root() / L"first";
+    const fs::path second = sandbox_.root() / L"second";
+    for (const wchar_t* id : {L"A1.txt", L"A2.txt", L"A3.txt"}) AddItem(OwnFolder(first), id);
+    for (const wchar_t* id : {L"B1.txt", L"B2.txt"}) AddItem(OwnFolder(second), id);
+    sandbox_.UseVolumes({first, second});
+
+    StopAt never(5);
+    const std::optional<TrashContents> all = ReadRecycleBin(DefaultRecycleRoots(), never);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->items.size(), 5u);
+    const std::vector<std::pair<std::size_t, std::size_t>> eachOfFive = {
+        {0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}};
+    EXPECT_EQ(never.asked, eachOfFive);
+
+    // Stopped in the second folder: no part of the store is given.
+    StopAt midway(4);
+    EXPECT_FALSE(ReadRecycleBin(DefaultRecycleRoots(), midway));
+    EXPECT_EQ(midway.asked.size(), 5u);
+    // Reading touches nothing.
+    EXPECT_EQ(ReadRecycleBin(DefaultRecycleRoots(), unwatched_)->items.size(), 5u);
 }
 
 TEST_F(RecycleBinTest, VolumeRootsComeFromTheVariableWhenItIsSet) {
@@ -240,7 +279,7 @@ TEST_F(RecycleBinTest, ReparsePointsAreListedButNeverFollowed) {
         GTEST_SKIP() << "no symbolic link can be made here";
     sandbox_.UseVolumes({linkedBin, linkedOwn, volume});
 
-    const TrashContents contents = ReadRecycleBin(DefaultRecycleRoots());
+    const TrashContents contents = ReadRecycleBin(DefaultRecycleRoots(), unwatched_).value();
     ASSERT_EQ(contents.trashDirs.size(), 1u);
     EXPECT_EQ(contents.trashDirs[0].id, IdOf(own));
     ASSERT_EQ(contents.items.size(), 1u);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/progress.h"
 #include "platform/win/recycle_bin.h"
 #include "platform/win/wide_text.h"
 #include "tests/support/recycle_records.h"
@@ -36,7 +37,8 @@ void RecycleStore::WriteRecord(const std::wstring& id, const fs::path& original,
 }
 
 TrashContents RecycleStore::Read() const {
-    TrashContents contents = ReadRecycleBin(DefaultRecycleRoots());
+    Unwatched unwatched;
+    TrashContents contents = ReadRecycleBin(DefaultRecycleRoots(), unwatched).value();
     for (const TrashDirRef& dir : contents.trashDirs) sandbox_.RequireInside(Widen(dir.path));
     for (const TrashItem& item : contents.items) sandbox_.RequireInside(Widen(item.storePath));
     return contents;
