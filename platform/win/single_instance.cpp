@@ -31,7 +31,8 @@ void ActivatePreviousInstance() {
     const HWND owner = GetWindow(marked, GW_OWNER);
     if (owner != nullptr && IsIconic(owner)) ShowWindow(owner, SW_RESTORE);
     if (IsIconic(marked)) ShowWindow(marked, SW_RESTORE);
-    SetForegroundWindow(marked);
+    // The dialog that holds the window while it works, if one does.
+    SetForegroundWindow(GetLastActivePopup(marked));
 }
 
 void MarkMainWindow(HWND window) { SetPropW(window, kMarkName, window); }

@@ -11,8 +11,8 @@ bool IsAlreadyRunning();
 
 // Brings the running instance's main window, the first top-level window in Z order that
 // carries the mark "VarneloMainWindow", to the foreground, restoring it (and its owner) when
-// minimised. Does nothing when no window carries the mark: the first instance is still
-// starting, or is ending.
+// minimised; or the dialog it owns that was last active, such as a progress dialog. Does nothing
+// when no window carries the mark: the first instance is still starting, or is ending.
 void ActivatePreviousInstance();
 
 // Marks the main window for later starts, once all windows of the program exist; the mark

@@ -104,10 +104,18 @@ class ProgramTest : public testing::Test {
         const std::string sid = DefaultRecycleRoots().userSid;
         ASSERT_TRUE(sid.starts_with("S-1-5-")) << sid;
         volume_ = sandbox_.root() / "C";
+        volumes_ = {volume_};
         store_ = volume_ / "$Recycle.Bin" / Widen(sid);
         // Where the items were deleted from: inside the sandbox, so that a restore stays there.
         documents_ = volume_ / "Users" / "me" / "Documents";
         fs::create_directories(documents_);
+        WriteStore();
+        sandbox_.UseVolumes(volumes_);
+        Start();
+    }
+
+    // The store the program starts on.
+    virtual void WriteStore() {
         const std::uint64_t now = FileTimeNow();
         for (std::size_t i = 0; i < kStore.size(); ++i) {
             const StoreItem& item = kStore[i];
@@ -131,8 +139,6 @@ class ProgramTest : public testing::Test {
                 test::RecordVersion2(item.sizeBytes, deleted,
                                      std::u16string(original.begin(), original.end())));
         }
-        sandbox_.UseVolumes({volume_});
-        Start();
     }
 
     void TearDown() override {
@@ -232,12 +238,51 @@ class ProgramTest : public testing::Test {
         PostMessageW(menu, WM_CHAR, key, 0);
     }
 
+    static std::wstring Number(std::size_t i) {
+        wchar_t text[16];
+        std::swprintf(text, 16, L"%05zu", i);
+        return text;
+    }
+
+    // Pairs $RL<n>.txt and $IL<n>.txt for item-<n>.txt, deleted 400 days ago, 2 KB each by
+    // their records.
+    void AddPairs(std::size_t count) const { AddPairs(store_, 0, count); }
+    void AddPairs(const fs::path& store, std::size_t first, std::size_t count) const {
+        const std::uint64_t deleted = FileTimeNow() - 400 * 864'000'000'000ULL;
+        for (std::size_t i = first; i < first + count; ++i) {
+            const std::wstring original = (documents_ / (L"item-" + Number(i) + L".txt")).wstring();
+            StoreSandbox::WriteFile(store / (L"$RL" + Number(i) + L".txt"), "y");
+            StoreSandbox::WriteFile(
+                store / (L"$IL" + Number(i) + L".txt"),
+                test::RecordVersion2(2048, deleted,
+                                     std::u16string(original.begin(), original.end())));
+        }
+    }
+
+    // Starts the program again, beside the one under test; gives the later one's exit code.
+    static DWORD StartAgain() {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION second{};
+        const std::wstring program = ProgramPath();
+        if (!CreateProcessW(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &second))
+            return GetLastError();
+        EXPECT_EQ(WaitForSingleObject(second.hProcess, 20000), WAIT_OBJECT_0);
+        DWORD code = 1;
+        GetExitCodeProcess(second.hProcess, &code);
+        CloseHandle(second.hThread);
+        CloseHandle(second.hProcess);
+        return code;
+    }
+
     bool Exists(const fs::path& path) const {
         return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
     StoreSandbox sandbox_;
     fs::path volume_;
+    std::vector<fs::path> volumes_;  // the program's drives
     fs::path store_;
     fs::path documents_;
     PROCESS_INFORMATION process_{};
@@ -527,19 +572,159 @@ TEST_F(ProgramTest, TheListsMenuRestoresAnItemAndDeletesOneAfterAsking) {
 TEST_F(ProgramTest, ASecondStartHandsOverToTheFirst) {
     ShowWindow(main_, SW_MINIMIZE);
     ASSERT_TRUE(WaitFor([&] { return IsIconic(main_); }));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION second{};
-    const std::wstring program = ProgramPath();
-    ASSERT_TRUE(CreateProcessW(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &second));
-    EXPECT_EQ(WaitForSingleObject(second.hProcess, 20000), WAIT_OBJECT_0);
-    DWORD code = 1;
-    GetExitCodeProcess(second.hProcess, &code);
-    EXPECT_EQ(code, 0u);
-    CloseHandle(second.hThread);
-    CloseHandle(second.hProcess);
+    EXPECT_EQ(StartAgain(), 0u);
     EXPECT_TRUE(WaitFor([&] { return !IsIconic(main_) && GetForegroundWindow() == main_; }));
+}
+
+// A store large enough that a walk over it outlasts the half second after which its progress
+// dialog shows.
+class LongWorkTest : public ProgramTest {
+  protected:
+    // Each walk over the list costs milliseconds per row under Wine, a clear of 1,500 pairs
+    // well over a second even in the deletions alone.
+    static constexpr std::size_t kPairs = 1500;
+
+    void WriteStore() override { AddPairs(kPairs); }
+
+    // The names of the items the store still holds, each with its record.
+    std::vector<std::wstring> StoredNames() const {
+        std::vector<std::wstring> names;
+        for (const auto& file : fs::directory_iterator(store_)) {
+            const std::wstring name = file.path().filename().wstring();
+            if (!name.starts_with(L"$RL")) continue;
+            EXPECT_TRUE(Exists(store_ / (L"$I" + name.substr(2)))) << Narrow(name);
+            names.push_back(L"item-" + name.substr(3));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::vector<std::wstring> ListedNames() const {
+        std::vector<std::wstring> names;
+        for (const auto& row : ListRows(process_.hProcess, list_, 1)) names.push_back(row[0]);
+        return names;
+    }
+};
+
+// A total in KB as the panel shows it, for totals under a million.
+std::wstring PanelKb(std::size_t kb) {
+    wchar_t text[32];
+    if (kb < 1000)
+        std::swprintf(text, 32, L"%zuKB", kb);
+    else
+        std::swprintf(text, 32, L"%zu,%03zuKB", kb / 1000, kb % 1000);
+    return text;
+}
+
+// The walk's progress dialog while one runs, waited for; null when none came.
+HWND ProgressDialogOf(HWND main) {
+    const HWND dialog = test::WaitForOwned(main, L"VarneloProgress");
+    EXPECT_NE(dialog, nullptr) << "no progress dialog";
+    return dialog;
+}
+
+// How far the dialog says the walk has come, from its "done / total 项".
+std::size_t DoneOf(HWND dialog) {
+    const std::wstring text = Text(Child(dialog, L"Static"));
+    const std::size_t line = text.find(L"\r\n");
+    return line == std::wstring::npos ? 0 : std::wcstoul(text.c_str() + line + 2, nullptr, 10);
+}
+
+TEST_F(LongWorkTest, AnAnalysisCancelledShowsNothingAndAClearCancelledReportsWhatWent) {
+    // The program deletes: it must see no store but the one inside this test's tree.
+    sandbox_.RequireInside(store_);
+    ASSERT_TRUE(WaitFor([&] { return Text(lblTotal_) == L"1500个"; }));
+    const std::vector<std::wstring> before = StoredNames();
+    ASSERT_EQ(ListedNames(), before);
+
+    ChooseDays(L"60");
+    // An analysis cancelled shows nothing.
+    Click(Button(L"分析"));
+    const HWND analysing = ProgressDialogOf(main_);
+    ASSERT_NE(analysing, nullptr);
+    EXPECT_TRUE(Text(Child(analysing, L"Static")).starts_with(L"正在分析…\r\n"));
+    PressButton(analysing, IDCANCEL);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(analysing); }));
+    SendMessageW(main_, WM_NULL, 0, 0);  // whatever came after the walk has come
+    EXPECT_EQ(OwnedWindow(main_, L"VarneloAnalyze"), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(main_));
+
+    Click(Button(L"清除"));
+    const HWND progress = ProgressDialogOf(main_);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(Text(progress), L"Varnelo");
+    EXPECT_NE(Child(progress, L"Button", L"取消"), nullptr);
+    EXPECT_NE(Child(progress, PROGRESS_CLASSW), nullptr);
+    EXPECT_FALSE(IsWindowEnabled(main_));
+    // Neither a close of the window nor a second start ends or starts anything meanwhile.
+    PostMessageW(main_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(StartAgain(), 0u);
+    EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == progress; }));
+    ASSERT_TRUE(WaitFor([&] { return DoneOf(progress) > 0; }));
+    const std::wstring status = Text(Child(progress, L"Static"));
+    EXPECT_TRUE(status.starts_with(L"正在清除…\r\n")) << Narrow(status);
+    EXPECT_TRUE(status.ends_with(L" / 1500 项")) << Narrow(status);
+    Snapshot(progress, L"progress");
+    PressButton(progress, IDCANCEL);
+
+    // The report tells what is really gone, which is the first rows of the list.
+    const std::wstring count = AnswerMessage();
+    ASSERT_TRUE(count.starts_with(L"删除文件或文件夹：")) << Narrow(count);
+    const std::size_t removed = std::wcstoul(count.c_str() + 9, nullptr, 10);
+    EXPECT_EQ(count, L"删除文件或文件夹：" + std::to_wstring(removed) + L"项");
+    EXPECT_GT(removed, 0u);
+    EXPECT_LT(removed, kPairs);
+    EXPECT_EQ(AnswerMessage(), L"释放空间：" + std::to_wstring(2 * removed) + L"KB");
+    EXPECT_EQ(AnswerMessage(), L"清除已取消，其余项目仍在回收站中");
+    const std::vector<std::wstring> after = StoredNames();
+    EXPECT_EQ(after,
+              std::vector<std::wstring>(before.begin() + std::ptrdiff_t(removed), before.end()));
+    // Then read again and counted again, as after any clear.
+    EXPECT_TRUE(WaitFor([&] { return Text(lblTotal_) == std::to_wstring(after.size()) + L"个"; }))
+        << Narrow(Text(lblTotal_));
+    EXPECT_EQ(Text(lblTotalSpace_), PanelKb(2 * after.size()));
+    EXPECT_EQ(ListedNames(), after);
+    EXPECT_TRUE(IsWindowEnabled(main_));
+    EXPECT_TRUE(IsWindow(main_));
+}
+
+// The program's store of six items, and more drives with stores that are empty at the start:
+// Wine makes a file the slower the more its folder holds, so the thousands of items that make
+// a long reading are spread over many stores.
+class ReadingTest : public ProgramTest {
+  protected:
+    static constexpr std::size_t kStores = 16;
+    static constexpr std::size_t kPairsEach = 500;
+
+    void WriteStore() override {
+        ProgramTest::WriteStore();
+        const std::string sid = DefaultRecycleRoots().userSid;
+        for (std::size_t i = 0; i < kStores; ++i) {
+            const fs::path volume = sandbox_.root() / (L"V" + std::to_wstring(i));
+            fs::create_directories(volume / "$Recycle.Bin" / Widen(sid));
+            volumes_.push_back(volume);
+        }
+    }
+};
+
+TEST_F(ReadingTest, AReadingCancelledKeepsTheListAndItsTotals) {
+    const auto before = Rows();
+    // Thousands of items more, which take the reading well past half a second.
+    const std::string sid = DefaultRecycleRoots().userSid;
+    for (std::size_t i = 0; i < kStores; ++i)
+        AddPairs(volumes_[i + 1] / "$Recycle.Bin" / Widen(sid), i * kPairsEach, kPairsEach);
+    PostMessageW(list_, WM_KEYDOWN, VK_F5, 0);
+    const HWND progress = ProgressDialogOf(main_);
+    ASSERT_NE(progress, nullptr);
+    const std::wstring status = Text(Child(progress, L"Static"));
+    EXPECT_TRUE(status.starts_with(L"正在读取回收站…\r\n")) << Narrow(status);
+    EXPECT_TRUE(status.ends_with(L" / 8006 项")) << Narrow(status);
+    PressButton(progress, IDCANCEL);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(progress); }));
+    EXPECT_TRUE(IsWindowEnabled(main_));
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(Text(lblTotal_), L"6个");
+    EXPECT_EQ(Text(lblTotalSpace_), L"1,475KB");
 }
 
 }  // namespace
