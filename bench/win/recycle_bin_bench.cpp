@@ -13,6 +13,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +37,30 @@ namespace {
 
 // Listing must take less than this many times reading all files plainly.
 constexpr double kTargetRatio = 1.5;
+
+// Served as the window's progress dialog serves the window during a walk: the longest time
+// the window went without being served, the walk's end included.
+class ServiceGaps final : public Progress {
+  public:
+    bool Continue(std::size_t, std::size_t) override {
+        const ProgressPacing::Clock::time_point now = ProgressPacing::Clock::now();
+        if (pacing_.Next(now) != ProgressPacing::Turn::Work) Served(now);
+        return true;
+    }
+    double LongestMilliseconds() {
+        Served(ProgressPacing::Clock::now());
+        return std::chrono::duration<double, std::milli>(longest_).count();
+    }
+
+  private:
+    void Served(ProgressPacing::Clock::time_point now) {
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    ProgressPacing::Clock::time_point last_ = ProgressPacing::Clock::now();
+    ProgressPacing pacing_{last_};
+    ProgressPacing::Clock::duration longest_{};
+};
 
 double Seconds() {
     LARGE_INTEGER frequency;
@@ -149,14 +174,18 @@ int Run(int argc, char** argv) {
         WindowsFileSystem fileSystem;
         ScanResult result;
         const double start = Seconds();
+        ServiceGaps gaps;
         {
             ClearSession session(fileSystem, kRecycleBinLayout, rows.Contents().trashDirs);
             result = ScanOldItems(
                 rows, cutoff, rows.Format(), [&] { return KillSelected(rows, session, cutoff); },
-                unwatched);
+                gaps);
         }
-        std::printf("clear: %d of %d items removed in %.3f s (%d not removed)\n", result.matchCount,
-                    rows.ItemCount(), Seconds() - start, result.notRemovedCount);
+        std::printf(
+            "clear: %d of %d items removed in %.3f s (%d not removed); longest time the window "
+            "would go unserved %.0f ms\n",
+            result.matchCount, rows.ItemCount(), Seconds() - start, result.notRemovedCount,
+            gaps.LongestMilliseconds());
         return 0;
     }
     if (measure == "plain-delete") {
