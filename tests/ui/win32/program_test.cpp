@@ -693,7 +693,7 @@ TEST_F(LongWorkTest, AnAnalysisCancelledShowsNothingAndAClearCancelledReportsWha
 // a long reading are spread over many stores.
 class ReadingTest : public ProgramTest {
   protected:
-    static constexpr std::size_t kStores = 16;
+    static constexpr std::size_t kStores = 32;
     static constexpr std::size_t kPairsEach = 500;
 
     void WriteStore() override {
@@ -709,7 +709,8 @@ class ReadingTest : public ProgramTest {
 
 TEST_F(ReadingTest, AReadingCancelledKeepsTheListAndItsTotals) {
     const auto before = Rows();
-    // Thousands of items more, which take the reading well past half a second.
+    // Thousands of items more, which take the reading well past half a second even when
+    // Wine reads an entry in a twentieth of a millisecond.
     const std::string sid = DefaultRecycleRoots().userSid;
     for (std::size_t i = 0; i < kStores; ++i)
         AddPairs(volumes_[i + 1] / "$Recycle.Bin" / Widen(sid), i * kPairsEach, kPairsEach);
@@ -718,7 +719,7 @@ TEST_F(ReadingTest, AReadingCancelledKeepsTheListAndItsTotals) {
     ASSERT_NE(progress, nullptr);
     const std::wstring status = Text(Child(progress, L"Static"));
     EXPECT_TRUE(status.starts_with(L"正在读取回收站…\r\n")) << Narrow(status);
-    EXPECT_TRUE(status.ends_with(L" / 8006 项")) << Narrow(status);
+    EXPECT_TRUE(status.ends_with(L" / 16006 项")) << Narrow(status);
     PressButton(progress, IDCANCEL);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(progress); }));
     EXPECT_TRUE(IsWindowEnabled(main_));
