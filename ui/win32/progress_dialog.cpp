@@ -15,6 +15,7 @@ constexpr int kGap = 8;
 constexpr int kLeastTextWidth = 280;
 constexpr int kLeastButtonWidth = 75;
 
+// Walks under way; the program's windows all live on one thread.
 int walks = 0;
 
 BOOL CALLBACK CollectEnabled(HWND window, LPARAM found) {
@@ -50,7 +51,8 @@ bool ProgressDialog::Continue(std::size_t done, std::size_t total) {
         case ProgressPacing::Turn::Work:
             break;
         case ProgressPacing::Turn::ServeQuiet: {
-            // Painting, timers and what other threads send; input waits in its queue.
+            // Painting, timers and what other threads send. Input waits in its queue, and so
+            // do posted messages: a click posted to a button would start other work.
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0,
                                 PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE | (QS_TIMER << 16))) {
