@@ -38,7 +38,9 @@ class ProgressPacing {
     static constexpr std::chrono::milliseconds kShowAfter{500};
     static constexpr std::chrono::milliseconds kServeEvery{40};
 
-    explicit ProgressPacing(Clock::time_point start) : start_(start), lastServed_(start) {}
+    // The first turn serves the window: the work before this run may have held it already.
+    explicit ProgressPacing(Clock::time_point start)
+        : start_(start), lastServed_(start - kServeEvery) {}
 
     enum class Turn {
         Work,        // too soon to serve the window again

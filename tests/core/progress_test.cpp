@@ -26,10 +26,10 @@ TEST(ProgressPacingTest, ShowsTheDialogOnlyForRunsLongerThanHalfASecond) {
         Turn turn;
     };
     const Step steps[] = {
-        {0ms, Turn::Work},    {39ms, Turn::Work},       {40ms, Turn::ServeQuiet},
-        {60ms, Turn::Work},   {80ms, Turn::ServeQuiet}, {499ms, Turn::ServeQuiet},
-        {520ms, Turn::Work},  {540ms, Turn::Show},      {541ms, Turn::Work},
-        {580ms, Turn::Serve}, {5000ms, Turn::Serve},
+        {0ms, Turn::ServeQuiet}, {39ms, Turn::Work},       {40ms, Turn::ServeQuiet},
+        {60ms, Turn::Work},      {80ms, Turn::ServeQuiet}, {499ms, Turn::ServeQuiet},
+        {520ms, Turn::Work},     {540ms, Turn::Show},      {541ms, Turn::Work},
+        {580ms, Turn::Serve},    {5000ms, Turn::Serve},
     };
     ProgressPacing pacing(start);
     for (const Step& step : steps) {
