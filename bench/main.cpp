@@ -29,12 +29,12 @@
 #include <vector>
 
 #include "bench/peers.h"
-#include "bench/plain_rows.h"
 #include "bench/synthetic_trash.h"
 #include "core/clear_session.h"
 #include "core/errors.h"
 #include "core/natural_order.h"
 #include "core/old_items_scan.h"
+#include "core/plain_rows.h"
 #include "core/progress.h"
 #include "core/size_text.h"
 #include "platform/posix/locale_text.h"

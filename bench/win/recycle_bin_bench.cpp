@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/plain_rows.h"
 #include "core/clear_session.h"
 #include "core/handlers.h"
 #include "core/old_items_scan.h"
+#include "core/plain_rows.h"
 #include "core/progress.h"
 #include "platform/win/locale_text.h"
 #include "platform/win/recycle_bin.h"

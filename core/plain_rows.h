@@ -9,10 +9,10 @@
 #include "core/trash_item.h"
 #include "core/trash_rows.h"
 
-namespace varnelo::bench {
+namespace varnelo {
 
-// The rows straight over the reader's vector, with the texts the list shows: what the
-// walks cost without a model or a view.
+// The rows straight over the reader's vector, with the texts the list shows, for the
+// walks where there is no list on view.
 class PlainRows final : public TrashRows {
   public:
     PlainRows(TrashContents contents, DateTextFormat format, char separator)
@@ -48,4 +48,4 @@ class PlainRows final : public TrashRows {
     int selected_ = -1;
 };
 
-}  // namespace varnelo::bench
+}  // namespace varnelo
