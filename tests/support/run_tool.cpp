@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace varnelo::test {
 
 ToolRun RunTool(const std::vector<std::string>& args, bool quiet) {
@@ -15,7 +17,13 @@ ToolRun RunTool(const std::vector<std::string>& args, bool quiet) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // A file rather than a second pipe: nothing can block while only one pipe is drained.
+    FILE* err = quiet ? nullptr : std::tmpfile();
+    if (err != nullptr) {
+        fcntl(fileno(err), F_SETFD, FD_CLOEXEC);
+        posix_spawn_file_actions_adddup2(&actions, fileno(err), STDERR_FILENO);
+    } else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -31,6 +39,13 @@ ToolRun RunTool(const std::vector<std::string>& args, bool quiet) {
         if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
     }
     close(out[0]);
+    if (err != nullptr) {
+        std::rewind(err);
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, err)) > 0;)
+            run.err.append(buffer, got);
+        std::fclose(err);
+    }
     return run;
 }
 
