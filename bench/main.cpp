@@ -1,5 +1,6 @@
-// Times listing, totals, analysis and clearing of a synthetic trash beside trash-cli and
-// rm, in a temporary home of its own. Prints figures; targets missed are reported, not
+// Times listing, totals, analysis and clearing of a synthetic trash, through the window,
+// through core and as the varnelo-purge command, beside trash-cli and rm, in a temporary
+// home of its own. Prints figures; targets missed are reported, not
 // failed.
 
 #include <dirent.h>
@@ -228,7 +229,7 @@ struct Results {
     BuiltTrash shape;
     Figure floor, coreFill, coreSum, coreScan, formFill, formSum, formShow, formSumShown, formScan,
         fillAndSum, trashList;
-    Figure formClear, coreClear, rmClear, trashEmpty;
+    Figure formClear, coreClear, purgeClear, rmClear, trashEmpty;
     Figure fillGap, clearGap;  // the longest the window's event loop went unserved
     long memoryBaselineKb = -1, memoryReaderKb = -1, memoryBuiltKb = -1, memoryListedKb = -1,
          memoryRssKb = -1;
@@ -539,6 +540,7 @@ class Suite {
             const std::function<void()> steps[] = {
                 [&] { ClearThroughWindow(); },
                 [&] { ClearThroughCore(); },
+                [&] { ClearWithPurge(); },
                 [&] {
                     if (peers_) ClearWithRm();
                 },
@@ -546,7 +548,8 @@ class Suite {
                     if (peers_) ClearWithTrashEmpty();
                 },
             };
-            for (int s = 0; s < 4; ++s) steps[(s + run) % 4]();
+            const int n = int(std::size(steps));
+            for (int s = 0; s < n; ++s) steps[(s + run) % n]();
         }
     }
 
@@ -587,6 +590,17 @@ class Suite {
         }));
         CheckScan(result, "core clear");
         CheckCleared("core clear", true);
+    }
+
+    // The whole command as a timer starts it: reading every trash, clearing, the report.
+    void ClearWithPurge() {
+        Fresh();
+        const ToolRun purged = RunTool({VARNELO_PURGE_PATH, "--days", std::to_string(kCutoffDays)});
+        Expect(purged.status == 0 && purged.lines == 2,
+               "varnelo-purge: status " + std::to_string(purged.status) + ", " +
+                   Count(long(purged.lines)) + " report lines " + purged.firstError);
+        results_.purgeClear.Add({purged.seconds, purged.cpuSeconds});
+        CheckCleared("varnelo-purge", true);
     }
 
     void ClearWithRm() {
@@ -668,6 +682,8 @@ void PrintSize(const Results& r, std::vector<std::string>& verdicts) {
         {"clear, TForm1::KillItem", &r.formClear, &r.rmClear, "rm -rf", 1.3},
         {"clear, TForm1::KillItem", &r.formClear, &r.trashEmpty, "trash-empty", 1.0, true},
         {"clear, core KillItem", &r.coreClear, &r.rmClear, "rm -rf"},
+        {"varnelo-purge --days " + std::to_string(kCutoffDays), &r.purgeClear, &r.trashEmpty,
+         "trash-empty"},
         {"rm -rf (old items + infos)", &r.rmClear},
         {"trash-empty " + std::to_string(kCutoffDays), &r.trashEmpty},
         {"longest unserved, F5 fill", &r.fillGap, nullptr, "", 0, false, 0.1},
