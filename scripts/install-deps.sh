@@ -11,6 +11,8 @@ packages=(
   fonts-wqy-microhei fonts-noto-cjk
   googletest libgtest-dev
   trash-cli libglib2.0-bin gvfs gvfs-daemons dbus-daemon
+  # systemd-analyze and groff read the command's units and manual page in the tests
+  systemd groff-base
   clang libclang-rt-14-dev clang-format
   xvfb xauth locales
   dpkg-dev desktop-file-utils appstream man-db
