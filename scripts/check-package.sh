@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks Varnelo's Debian package: it holds the program, the desktop entry, the icon at every
-# size and as SVG, the AppStream metainfo, the manual page and Debian's copyright and
-# changelog; and what it installs passes desktop-file-validate, appstreamcli and man.
+# Checks Varnelo's Debian package: it holds the program and varnelo-purge with its systemd user
+# units, the desktop entry, the icon at every size and as SVG, the AppStream metainfo, the
+# manual pages and Debian's copyright and changelog; and what it installs passes desktop-file-validate, appstreamcli and man.
 #   scripts/check-package.sh build/package/varnelo_1.2_amd64.deb
 set -euo pipefail
 deb=$1
@@ -9,6 +9,10 @@ id=org.varnelo.Varnelo
 sizes=(16 32 48 64 128 256)
 wanted=(
   usr/bin/varnelo
+  usr/bin/varnelo-purge
+  "usr/lib/systemd/user/varnelo-purge@.service"
+  "usr/lib/systemd/user/varnelo-purge@.timer"
+  usr/share/man/man1/varnelo-purge.1.gz
   "usr/share/applications/$id.desktop"
   "usr/share/metainfo/$id.metainfo.xml"
   "usr/share/icons/hicolor/scalable/apps/$id.svg"
@@ -38,9 +42,13 @@ out=$(appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" 2>&1) ||
   failures+=("appstreamcli validate: $out")
 grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$share/metainfo/$id.metainfo.xml" ||
   failures+=("the metainfo launches another desktop entry")
-out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
-        "$share/man/man1/varnelo.1.gz" 2>&1 >/dev/null) && [[ -z $out ]] ||
-  failures+=("man --warnings: $out")
+for page in varnelo varnelo-purge; do
+  out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+          "$share/man/man1/$page.1.gz" 2>&1 >/dev/null) && [[ -z $out ]] ||
+    failures+=("man --warnings $page: $out")
+done
+grep -qx "ExecStart=/usr/bin/varnelo-purge --days %i" "$tree/usr/lib/systemd/user/varnelo-purge@.service" ||
+  failures+=("the purge service does not start the installed command")
 # Each PNG is as large as its folder says (width and height from its header).
 for size in "${sizes[@]}"; do
   png=$share/icons/hicolor/${size}x${size}/apps/$id.png

@@ -13,7 +13,7 @@ settings=(-DCMAKE_INSTALL_PREFIX=/usr)
 (($#)) || settings+=(-DCMAKE_BUILD_TYPE=Release -DVARNELO_BENCH=OFF)
 cmake -S . -B "$build" -G Ninja "${settings[@]}" >/dev/null
 # The programs the package installs: cpack installs, it does not build.
-cmake --build "$build" -j"$(nproc)" --target varnelo
+cmake --build "$build" -j"$(nproc)" --target varnelo varnelo_purge
 rm -rf build/package
 cpack --config "$build/CPackConfig.cmake" -B build/package >/dev/null
 ls build/package/*.deb

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/handlers.h"
 #include "core/plain_rows.h"
+#include "core/progress.h"
 #include "core/report_text.h"
 #include "core/size_text.h"
 #include "platform/posix/locale_text.h"
@@ -133,7 +134,9 @@ PurgeRequest ParsePurgeArguments(const std::vector<std::string>& args, Day today
 int RunPurge(const PurgeRequest& request, std::ostream& out) {
     const bool dryRun = request.action == PurgeRequest::Action::DryRun;
     const DateTextFormat format = DeletedTextFormat();
-    PlainRows rows(ReadTrash(DefaultTrashRoots()), format, kPathSeparator);
+    // Nobody watches a command's walks, and nobody stops them but by a signal.
+    Unwatched unwatched;
+    PlainRows rows(*ReadTrash(DefaultTrashRoots(), unwatched), format, kPathSeparator);
     PosixFileSystem fileSystem;
     std::optional<ClearSession> session;
     MatchAction action;
@@ -149,7 +152,7 @@ int RunPurge(const PurgeRequest& request, std::ostream& out) {
         session.emplace(fileSystem, kFreedesktopTrash, rows.Contents().trashDirs);
         action = [&] { return KillSelected(rows, *session, request.cutoff); };
     }
-    const ScanResult result = ScanOldItems(rows, request.cutoff, format, action);
+    const ScanResult result = ScanOldItems(rows, request.cutoff, format, action, unwatched);
     session.reset();  // the folder-size cache is rewritten before the report
 
     const std::string_view cutoffText =
