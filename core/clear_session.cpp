@@ -301,10 +301,12 @@ FsStatus ClearSession::Claim(Store& s, const std::string& name, const EntryStatu
     FsStatus moved = fs_.MoveEntry(s.entries.get(), name, s.runEntries.get(), name);
     // Moving a folder rewrites its "..": a folder its owner may not write is opened up
     // first, through the verified folder itself, and gets its mode back if it stays.
-    const std::uint32_t user = fs_.EffectiveUser();
-    if (moved.code != FsCode::AccessDenied || entry.kind != EntryKind::Directory || user == 0 ||
-        entry.owner != user || (entry.mode & 0200) != 0)
+    // The user is asked only then: it is a system call per item on POSIX.
+    if (moved.code != FsCode::AccessDenied || entry.kind != EntryKind::Directory ||
+        (entry.mode & 0200) != 0)
         return moved;
+    const std::uint32_t user = fs_.EffectiveUser();
+    if (user == 0 || entry.owner != user) return moved;
     FsResult<DirHandle> opened = fs_.OpenChildDirectory(s.entries.get(), name);
     if (!opened.ok()) return moved;
     const ScopedDir dir(fs_, opened.value());

@@ -46,10 +46,11 @@ Level Enter(FileSystem& fs, DirHandle dir, const EntryStatus& status, std::strin
     Level level;
     level.id = status.id;
     level.name = std::move(name);
-    const std::uint32_t user = fs.EffectiveUser();
-    if (user != 0 && status.owner == user && (status.mode & kOwnerAll) != kOwnerAll) {
+    // The user is asked only for such a folder: it is a system call on POSIX.
+    if ((status.mode & kOwnerAll) != kOwnerAll) {
+        const std::uint32_t user = fs.EffectiveUser();
         // Should this fail, listing or removing below fails too and is counted there.
-        (void)fs.SetMode(dir, status.mode | kOwnerAll);
+        if (user != 0 && status.owner == user) (void)fs.SetMode(dir, status.mode | kOwnerAll);
     }
     FsResult<std::vector<std::string>> entries = fs.ListEntries(dir);
     if (entries.ok())
