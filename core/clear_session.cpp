@@ -433,8 +433,9 @@ KillResult ClearSession::KillIn(Store& s, const std::string& name, const EntrySt
     if (taken.value().kind == EntryKind::Directory) {
         removed = DeleteTree(fs_, s.runEntries.get(), name, listed.id) == TreeResult::Removed;
     } else {
-        (void)fs_.RemoveFile(s.runEntries.get(), name);
-        removed = fs_.StatEntry(s.runEntries.get(), name).code() == FsCode::NotFound;
+        // Only a failure is looked into: the entry may have gone all the same.
+        removed = fs_.RemoveFile(s.runEntries.get(), name).ok() ||
+                  fs_.StatEntry(s.runEntries.get(), name).code() == FsCode::NotFound;
     }
     if (!removed) return putBack();
     if (hasRecord) (void)fs_.RemoveFile(s.runRecords.get(), recordName);

@@ -320,7 +320,13 @@ FsStatus WindowsFileSystem::RemoveFile(DirHandle dir, const std::string& name) {
     // A folder, or under Wine what a link to a folder leads to; DeleteFileW refuses a folder
     // so too.
     if (IsPlainFolder(basic.FileAttributes)) return {Failure(ERROR_ACCESS_DENIED)};
-    return Dispose(entry.get(), basic.FileAttributes);
+    if (const FsStatus disposed = Dispose(entry.get(), basic.FileAttributes); !disposed.ok())
+        return disposed;
+    entry.Reset();
+    // Another program that holds it open keeps the name until it lets go: not gone yet.
+    UniqueHandle left;
+    const NTSTATUS still = OpenIn(Raw(dir), wide, FILE_READ_ATTRIBUTES, 0, left);
+    return {StatusFailure(still) == FsCode::NotFound ? FsCode::Ok : FsCode::Busy};
 }
 
 FsStatus WindowsFileSystem::RemoveEmptyDirectory(DirHandle dir, const std::string& name) {
