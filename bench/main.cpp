@@ -541,9 +541,7 @@ class Suite {
                 [&] { ClearThroughWindow(); },
                 [&] { ClearThroughCore(); },
                 [&] { ClearWithPurge(); },
-                [&] {
-                    if (peers_) ClearWithRm();
-                },
+                [&] { ClearWithRm(); },
                 [&] {
                     if (peers_) ClearWithTrashEmpty();
                 },
@@ -646,9 +644,10 @@ struct Line {
     const Figure* figure;
     const Figure* peer = nullptr;
     std::string peerLabel = {};
-    double limitRatio = 0;    // the target for figure / peer; 0: none
-    bool lessThan = false;    // the target is "faster than", not "at most"
-    double limitSeconds = 0;  // an absolute target; 0: none
+    double limitRatio = 0;     // the target for figure / peer; 0: none
+    bool lessThan = false;     // the target is "faster than", not "at most"
+    double limitSeconds = 0;   // an absolute target; 0: none
+    double limitCpuRatio = 0;  // the target for the processor times' ratio; 0: none
 };
 
 std::string Ms(double seconds) {
@@ -679,9 +678,9 @@ void PrintSize(const Results& r, std::vector<std::string>& verdicts) {
         {"trash-list", &r.trashList},
         {"ScanOldItems, TForm1", &r.formScan, &r.formFill, "fill, TForm1", 0.2, false, 0.1},
         {"ScanOldItems, core rows", &r.coreScan, &r.coreFill, "fill, core"},
-        {"clear, TForm1::KillItem", &r.formClear, &r.rmClear, "rm -rf", 1.3},
+        {"clear, TForm1::KillItem", &r.formClear, &r.rmClear, "rm -rf", 1.3, false, 0, 1.2},
         {"clear, TForm1::KillItem", &r.formClear, &r.trashEmpty, "trash-empty", 1.0, true},
-        {"clear, core KillItem", &r.coreClear, &r.rmClear, "rm -rf"},
+        {"clear, core KillItem", &r.coreClear, &r.rmClear, "rm -rf", 0, false, 0, 1.2},
         {"varnelo-purge --days " + std::to_string(kCutoffDays), &r.purgeClear, &r.trashEmpty,
          "trash-empty"},
         {"rm -rf (old items + infos)", &r.rmClear},
@@ -692,7 +691,7 @@ void PrintSize(const Results& r, std::vector<std::string>& verdicts) {
     for (const Line& line : lines) {
         if (line.figure->Empty()) continue;
         const double median = line.figure->Median();
-        std::string compared, ratioText, cpuRatioText, target;
+        std::string compared, ratioText, cpuRatioText, target, cpuTarget, cpuVerdict;
         bool met = true;
         bool judged = false;
         if (line.peer != nullptr && !line.peer->Empty() && line.peer->Median() > 0) {
@@ -702,9 +701,17 @@ void PrintSize(const Results& r, std::vector<std::string>& verdicts) {
             compared = line.peerLabel;
             ratioText = text;
             if (line.peer->CpuMedian() > 0) {
-                std::snprintf(text, sizeof text, "x%.2f",
-                              line.figure->CpuMedian() / line.peer->CpuMedian());
+                const double cpuRatio = line.figure->CpuMedian() / line.peer->CpuMedian();
+                std::snprintf(text, sizeof text, "x%.2f", cpuRatio);
                 cpuRatioText = text;
+                if (line.limitCpuRatio > 0) {
+                    const bool ok = cpuRatio <= line.limitCpuRatio;
+                    std::snprintf(text, sizeof text, "cpu (goal <= x%.1f) %s", line.limitCpuRatio,
+                                  ok ? "met" : "NOT MET");
+                    cpuTarget = text;
+                    cpuVerdict =
+                        line.label + " cpu vs " + line.peerLabel + ": " + (ok ? "met" : "NOT MET");
+                }
             }
             if (line.limitRatio > 0) {
                 judged = true;
@@ -727,6 +734,10 @@ void PrintSize(const Results& r, std::vector<std::string>& verdicts) {
                 verdicts.push_back(line.label + " vs " +
                                    (compared.empty() ? std::string("limit") : compared) + ": " +
                                    (met ? "met" : "NOT MET"));
+        }
+        if (!cpuTarget.empty()) {
+            target += (target.empty() ? "" : "; ") + cpuTarget;
+            if (s.itemCount >= 100000) verdicts.push_back(cpuVerdict);
         }
         std::printf("%-30s %10s %10s %10s   %-16s %7s %7s  %s\n", line.label.c_str(),
                     Ms(median).c_str(), Ms(line.figure->Min()).c_str(),
