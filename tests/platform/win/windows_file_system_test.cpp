@@ -204,6 +204,17 @@ TEST_F(WindowsFileSystemTest, RemovesWhateverTheAttributesOnlyWhereTheRemovalHap
     EXPECT_EQ(files_.RemoveEmptyDirectory(handle, "full").code, FsCode::NotEmpty);
     EXPECT_EQ(files_.RemoveFile(handle, "held").code, FsCode::Busy);
     CloseHandle(holder);
+
+    // A holder that lets others remove the file keeps its name until it lets go: the
+    // removal is no removal yet.
+    StoreSandbox::WriteFile(dir / L"shared", "s");
+    const HANDLE sharer =
+        CreateFileW((dir / L"shared").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(sharer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(files_.RemoveFile(handle, "shared").code, FsCode::Busy);
+    CloseHandle(sharer);
+    EXPECT_FALSE(Exists(dir / L"shared"));
     EXPECT_EQ(GetFileAttributesW((dir / L"full").c_str()), fullBefore);
     EXPECT_TRUE(GetFileAttributesW((dir / L"held").c_str()) & FILE_ATTRIBUTE_READONLY);
     // So that the sandbox can be removed.
