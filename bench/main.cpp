@@ -689,7 +689,8 @@ void PrintSize(const Results& r, std::vector<std::string>& verdicts) {
         {"longest unserved, clear", &r.clearGap, nullptr, "", 0, false, 0.1},
     };
     for (const Line& line : lines) {
-        if (line.figure->Empty()) continue;
+        // A comparison with a tool that did not run would only repeat the figure.
+        if (line.figure->Empty() || (line.peer != nullptr && line.peer->Empty())) continue;
         const double median = line.figure->Median();
         std::string compared, ratioText, cpuRatioText, target, cpuTarget, cpuVerdict;
         bool met = true;
