@@ -564,6 +564,7 @@ class Suite {
             results_.clearGap.Add(LongestUnserved([&] {
                 WindowProgress progress(form.get(), WorkKind::Clear);
                 ClearSession session(fileSystem, kFreedesktopTrash, view.TrashDirs());
+                session.ServeDuringRemoval(progress);
                 result = ScanOldItems(
                     view, cutoff_, view.Model()->Format(),
                     [&] { return form->KillItem(session, cutoff_); }, progress);

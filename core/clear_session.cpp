@@ -431,7 +431,8 @@ KillResult ClearSession::KillIn(Store& s, const std::string& name, const EntrySt
     if (!taken.ok() || !SameObject(taken.value(), listed)) return putBack();
     bool removed = false;
     if (taken.value().kind == EntryKind::Directory) {
-        removed = DeleteTree(fs_, s.runEntries.get(), name, listed.id) == TreeResult::Removed;
+        removed =
+            DeleteTree(fs_, s.runEntries.get(), name, listed.id, *progress_) == TreeResult::Removed;
     } else {
         // Only a failure is looked into: the entry may have gone all the same.
         removed = fs_.RemoveFile(s.runEntries.get(), name).ok() ||

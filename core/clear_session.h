@@ -10,6 +10,7 @@
 #include "core/file_id.h"
 #include "core/file_system.h"
 #include "core/moment.h"
+#include "core/progress.h"
 #include "core/trash_item.h"
 #include "core/trash_layout.h"
 
@@ -60,6 +61,10 @@ class ClearSession {
     // session holds it.
     void RecoverInterrupted();
 
+    // Lets a window be served while one item is removed, which may take long; the removal
+    // is never stopped there.
+    void ServeDuringRemoval(Progress& progress) { progress_ = &progress; }
+
   private:
     struct Store;
 
@@ -84,6 +89,8 @@ class ClearSession {
     std::vector<TrashDirRef> trashDirs_;
     std::vector<std::unique_ptr<Store>> stores_;  // by index of trashDirs_
     std::vector<bool> tried_;
+    Unwatched unwatched_;
+    Progress* progress_ = &unwatched_;
 };
 
 }  // namespace varnelo

@@ -62,7 +62,8 @@ Level Enter(FileSystem& fs, DirHandle dir, const EntryStatus& status, std::strin
 
 }  // namespace
 
-TreeResult DeleteTree(FileSystem& fs, DirHandle parent, const std::string& name, FileId expected) {
+TreeResult DeleteTree(FileSystem& fs, DirHandle parent, const std::string& name, FileId expected,
+                      Progress& progress) {
     FsResult<EntryStatus> top = fs.StatEntry(parent, name);
     if (!top.ok())
         return top.code() == FsCode::NotFound ? TreeResult::AlreadyGone : TreeResult::NotRemoved;
@@ -84,6 +85,7 @@ TreeResult DeleteTree(FileSystem& fs, DirHandle parent, const std::string& name,
     bool lost = false;
 
     for (;;) {
+        progress.KeepServing();
         Level& level = levels.back();
         if (level.next < level.entries.size()) {
             const std::string entry = std::move(level.entries[level.next++]);

@@ -4,6 +4,7 @@
 
 #include "core/file_id.h"
 #include "core/file_system.h"
+#include "core/progress.h"
 
 namespace varnelo {
 
@@ -18,8 +19,9 @@ enum class TreeResult {
 // still the object `expected`. Links below it are removed as links, other file systems
 // mounted below it are left alone, and a folder whose owner lacks read, write or search
 // rights is given them when the user owns it. The walk keeps one directory open at a
-// time and never builds paths, so depth is bounded only by memory.
+// time and never builds paths, so depth is bounded only by memory. The progress is kept
+// serving after each entry.
 [[nodiscard]] TreeResult DeleteTree(FileSystem& fs, DirHandle parent, const std::string& name,
-                                    FileId expected);
+                                    FileId expected, Progress& progress);
 
 }  // namespace varnelo

@@ -13,6 +13,9 @@ class Progress {
     virtual ~Progress() = default;
     // done of total items are finished. False asks the work to stop before the next one.
     [[nodiscard]] virtual bool Continue(std::size_t done, std::size_t total) = 0;
+    // Asked often inside one item's long work (a folder of many files): the window may be
+    // served, but the work goes on, since a cancel never leaves an item half done.
+    virtual void KeepServing() {}
 };
 
 // For work that nobody watches and nobody stops.

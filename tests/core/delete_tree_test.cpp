@@ -23,6 +23,13 @@ bool Below(const std::string& path, const std::string& dir) {
 
 bool InItem(const std::string& path) { return path == kItem || Below(path, kItem); }
 
+class CountedServing final : public Progress {
+  public:
+    bool Continue(std::size_t, std::size_t) override { return true; }
+    void KeepServing() override { ++times; }
+    std::size_t times = 0;
+};
+
 class DeleteTreeTest : public testing::Test {
   protected:
     DeleteTreeTest() {
@@ -39,7 +46,7 @@ class DeleteTreeTest : public testing::Test {
         EXPECT_TRUE(parent.ok());
         ScopedDir holder(on, parent.value());
         return varnelo::DeleteTree(on, holder.get(), path.substr(path.rfind('/') + 1),
-                                   listed ? listed->id : FileId{});
+                                   listed ? listed->id : FileId{}, serving);
     }
 
     // Every change the walk made happened inside the item.
@@ -54,6 +61,7 @@ class DeleteTreeTest : public testing::Test {
     }
 
     MemoryFileSystem fs{kUser};
+    CountedServing serving;
 };
 
 TEST_F(DeleteTreeTest, RemovesNestedFoldersDepthFirst) {
@@ -76,6 +84,8 @@ TEST_F(DeleteTreeTest, RemovesNestedFoldersDepthFirst) {
             removed.push_back(call.path);
     ASSERT_EQ(removed.size(), 11u);
     EXPECT_EQ(removed.back(), kItem);
+    // The window is served all along a long item, not only between items.
+    EXPECT_GE(serving.times, removed.size());
     for (std::size_t i = 0; i < removed.size(); ++i)
         for (std::size_t j = i + 1; j < removed.size(); ++j)
             EXPECT_FALSE(Below(removed[j], removed[i])) << removed[j] << " after " << removed[i];
@@ -210,7 +220,8 @@ TEST_F(DeleteTreeTest, TouchesNothingWhenTheItemIsNotTheListedFolder) {
         ASSERT_TRUE(parent.ok());
         {
             ScopedDir holder(local, parent.value());
-            EXPECT_EQ(varnelo::DeleteTree(local, holder.get(), "item", listed), c.expected);
+            EXPECT_EQ(varnelo::DeleteTree(local, holder.get(), "item", listed, serving),
+                      c.expected);
         }
         EXPECT_EQ(local.Snapshot(), before);
         EXPECT_EQ(local.OpenHandles(), 0u);

@@ -236,6 +236,7 @@ void TForm1::BtnDeleteClick() {
         WindowProgress progress(this, WorkKind::Clear, clock_);
         PosixFileSystem fileSystem;
         ClearSession session(fileSystem, kFreedesktopTrash, ShellListView1->TrashDirs());
+        session.ServeDuringRemoval(progress);
         ClearOldItems(
             *ShellListView1, CutoffInput(), Today(), Texts(),
             [&](Moment cutoff) { return KillItem(session, cutoff); }, report, progress);

@@ -57,6 +57,8 @@ WindowProgress::WindowProgress(QWidget* window, WorkKind kind, ProgressClock clo
 }
 
 bool WindowProgress::Continue(std::size_t done, std::size_t total) {
+    done_ = done;
+    total_ = total;
     switch (pacing_.Next(clock_())) {
         case ProgressPacing::Turn::Work:
             break;
@@ -76,6 +78,8 @@ bool WindowProgress::Continue(std::size_t done, std::size_t total) {
     }
     return !(dialog_ && dialog_->Cancelled());
 }
+
+void WindowProgress::KeepServing() { (void)Continue(done_, total_); }
 
 bool WindowProgress::eventFilter(QObject* watched, QEvent* event) {
     if (watched != window_ || event->type() != QEvent::Close) return false;

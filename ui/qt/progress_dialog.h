@@ -47,6 +47,7 @@ class WindowProgress final : public QObject, public Progress {
                    ProgressClock clock = ProgressPacing::Clock::now);
 
     bool Continue(std::size_t done, std::size_t total) override;
+    void KeepServing() override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,6 +58,8 @@ class WindowProgress final : public QObject, public Progress {
     ProgressClock clock_;
     ProgressPacing pacing_;
     std::unique_ptr<ProgressDialog> dialog_;
+    std::size_t done_ = 0;
+    std::size_t total_ = 0;
 };
 
 }  // namespace varnelo

@@ -447,9 +447,10 @@ void TForm1::BtnDeleteClick() {
     ShellListView1.ShowTrashRoot();
     HeldReports reports;
     {
+        ProgressDialog progress(hwnd(), WorkKind::Clear);
         WindowsFileSystem fileSystem;
         ClearSession session(fileSystem, kRecycleBinLayout, ShellListView1.TrashDirs());
-        ProgressDialog progress(hwnd(), WorkKind::Clear);
+        session.ServeDuringRemoval(progress);
         ClearOldItems(
             ShellListView1, CutoffInput(), Today(), Texts(),
             [&](Moment cutoff) { return KillItem(session, cutoff); }, reports, progress);

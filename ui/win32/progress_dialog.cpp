@@ -76,6 +76,8 @@ bool ProgressDialog::Continue(std::size_t done, std::size_t total) {
     return !cancelled_;
 }
 
+void ProgressDialog::KeepServing() { (void)Continue(done_, total_); }
+
 void ProgressDialog::Show() {
     CreateDialogWindow(L"VarneloProgress", ApplicationTitle(), owner_);
     Text.Create({.parent = hwnd(), .className = WC_STATICW, .style = SS_LEFT | SS_NOPREFIX});

@@ -21,6 +21,7 @@ class ProgressDialog final : public Progress, private DialogWindow {
     ProgressDialog& operator=(const ProgressDialog&) = delete;
 
     bool Continue(std::size_t done, std::size_t total) override;
+    void KeepServing() override;
 
     // True while a walk of the program runs, its dialog shown or not yet.
     static bool WalkRunning();
