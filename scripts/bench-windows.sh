@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows benchmark and runs it under Wine, in a fresh prefix removed
 # afterwards: listing and totalling a Recycle Bin folder of n pairs beside a plain
-# enumerate-and-read of the same files, and clearing its older half beside a plain delete of
+# enumerate-and-read of the same files, totalling it over plain rows and over the window's own
+# list (on an Xvfb display of its own), and clearing its older half beside a plain delete of
 # the same pairs. Prints figures and ratios; never fails on a missed target.
 #   scripts/bench-windows.sh [--items N[,N...]] [--runs R]     (default 10000,100000 and 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [[ -z ${VARNELO_UNDER_XVFB:-} ]]; then
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+        env VARNELO_UNDER_XVFB=1 bash "$0" "$@"
+fi
 
 counts=10000,100000
 runs=3

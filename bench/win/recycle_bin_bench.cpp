@@ -1,6 +1,7 @@
 // Times listing and totalling a Recycle Bin folder beside a plain enumerate-and-read of the
-// same files (and of the records alone), and clearing the older half of it beside a plain
-// delete of the same pairs. Prints figures; a missed target is reported, not failed.
+// same files (and of the records alone), totalling it over plain rows and over the window's
+// own list, and clearing the older half of it beside a plain delete of the same pairs. Prints
+// figures; a missed target is reported, not failed. The window's list needs a display.
 //   varnelo_bench_win --sid                              the SID whose folder is used
 //   varnelo_bench_win --volume DIR [--runs R] list       DIR\$Recycle.Bin\<SID>
 //   varnelo_bench_win --volume DIR clear                 the older half, as the window does
@@ -30,6 +31,7 @@
 #include "platform/win/recycle_bin_layout.h"
 #include "platform/win/wide_text.h"
 #include "platform/win/windows_file_system.h"
+#include "ui/win32/trash_list_view.h"
 
 namespace varnelo::bench {
 
@@ -128,6 +130,18 @@ std::size_t PlainDelete(const std::wstring& folder, const TrashContents& content
     return removed;
 }
 
+// The main window's place for the list, hidden: it passes the list its notices as the main
+// window does, and the list is as large as it first shows.
+class ListHost final : public Wnd {
+  public:
+    ListHost() {
+        CreateWnd({.className = L"VarneloBenchListHost", .style = WS_OVERLAPPEDWINDOW});
+        list.Create(hwnd());
+        SetWindowPos(list.hwnd(), nullptr, 0, 0, 760, 420, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    TrashListView list;
+};
+
 template <class Work>
 double Best(int runs, Work work) {
     double best = 1e30;
@@ -209,14 +223,22 @@ int Run(int argc, char** argv) {
     const double records = Best(runs, [&] { PlainEnumerateAndRead(folder, true); });
     PROCESS_MEMORY_COUNTERS memory{};
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    // Measured after the peak memory, which is the reader's alone. The walks select each row
+    // of the window's list in turn.
+    SetEnvironmentVariableW(L"VARNELO_VOLUME_ROOTS", Widen(volume).c_str());
+    INITCOMMONCONTROLSEX controls{.dwSize = sizeof controls, .dwICC = ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&controls);
+    ListHost host;
+    const double window = Best(runs, [&] { CountTotals(host.list, GroupSeparator(), unwatched); });
     const bool met = list < kTargetRatio * all && 2 * items == files;
     std::printf(
-        "%zu items: list %.3f s, totals %.3f s (%lld KB); reading all %zu files %.3f s "
+        "%zu items: list %.3f s, totals %.3f s (%lld KB), over the window's list %.3f s; "
+        "reading all %zu files %.3f s "
         "(list %.2fx); the records alone %.3f s (list %.2fx); peak working set %.1f MB; "
         "target (list below %.1fx all files): %s\n",
-        items, list, total, static_cast<long long>(totalKb), files, all, list / all, records,
-        list / records, static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20), kTargetRatio,
-        met ? "met" : "missed");
+        items, list, total, static_cast<long long>(totalKb), window, files, all, list / all,
+        records, list / records, static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20),
+        kTargetRatio, met ? "met" : "missed");
     return 0;
 }
 
