@@ -153,11 +153,19 @@ std::string TrashListView::ItemDeletedText(int row) const { return browser_.Dele
 std::string TrashListView::ItemSizeText(int row) const { return browser_.SizeText(row); }
 
 void TrashListView::SelectRow(int row) {
-    ListView_SetItemState(hwnd_, -1, 0, LVIS_SELECTED);
+    // Only the selected row is cleared: under Wine clearing a virtual list as a whole (-1), or
+    // selecting a row while another is selected, visits every row.
+    const int selected = SelectedRowIndex();
+    if (selected >= 0 && selected != row) ListView_SetItemState(hwnd_, selected, 0, LVIS_SELECTED);
     ListView_SetItemState(hwnd_, row, LVIS_SELECTED, LVIS_SELECTED);
+    lastSelected_ = row;
 }
 
 int TrashListView::SelectedRowIndex() const {
+    // One row at most is selected, so the row selected last is the one while it still is;
+    // asking the list for the first selected row visits every row before it under Wine.
+    if (lastSelected_ >= 0 && ListView_GetItemState(hwnd_, lastSelected_, LVIS_SELECTED) != 0)
+        return lastSelected_;
     return ListView_GetNextItem(hwnd_, -1, LVNI_SELECTED);
 }
 

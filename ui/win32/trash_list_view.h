@@ -91,6 +91,8 @@ class TrashListView : public Control, public TrashRows {
     void SelectAndShow(int row) const;
 
     TrashBrowser browser_;
+    // The row SelectRow selected last: the selected row unless the user has chosen another.
+    int lastSelected_ = -1;
     // The shell's type names and icons, by extension: asked once each.
     mutable std::unordered_map<std::wstring, std::wstring> typeNames_;
     mutable std::unordered_map<std::wstring, int> icons_;
