@@ -374,6 +374,8 @@ TEST_F(ProgramTest, AnalyseReportsTheOldItemsByDaysAndByDate) {
              L" 前删除文件或文件夹：1项\r\n合计占用空间：1,465KB",
          L"1,465KB  指定时间前删除文件占用空间", L"10KB  其它时间删除文件占用空间"},
     };
+    // A row no walk matches, chosen as by the user.
+    SelectListRow(RowNamed(L"a.txt"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.days == nullptr ? "by date" : Narrow(c.days));
         if (c.days != nullptr)
@@ -392,6 +394,9 @@ TEST_F(ProgramTest, AnalyseReportsTheOldItemsByDaysAndByDate) {
         PressButton(dialog, IDOK);
         ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }));
     }
+    // The walks selected their old items in turn: the last one stays, the only row selected.
+    EXPECT_EQ(SelectedRow(list_), RowNamed(L"旧报告.docx"));
+    EXPECT_EQ(ListView_GetSelectedCount(list_), 1u);
 }
 
 TEST_F(ProgramTest, AFailureIsShownWithItsFullStopAndChangesNothing) {
