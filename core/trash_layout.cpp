@@ -30,7 +30,9 @@ std::optional<Moment> TrashInfoDeletedAt(std::string_view record) {
 // "name.2", "name.3", ...; shortened, at a UTF-8 character's start, so that the record's
 // name still fits a file name.
 std::string NumberedName(std::string_view entryName, int attempt) {
-    const std::string suffix = "." + std::to_string(attempt + 1);
+    // Built in place: "." + std::to_string(...) draws a false -Wrestrict from GCC 12 at -O3.
+    std::string suffix(1, '.');
+    suffix += std::to_string(attempt + 1);
     const std::size_t room = kNameMax - kTrashInfoSuffix.size() - suffix.size();
     std::size_t keep = std::min(entryName.size(), room);
     while (keep > 0 && keep < entryName.size() &&
