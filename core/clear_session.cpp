@@ -137,23 +137,30 @@ ClearSession::~ClearSession() {
 }
 
 void ClearSession::Close(Store& store) {
+    // A folder that held thousands of entries may take a while to go, even empty: the
+    // window is served between such steps.
+    const auto removeFolder = [&](DirHandle parent, const std::string& name) {
+        progress_->KeepServing();
+        (void)fs_.RemoveEmptyDirectory(parent, name);
+    };
     if (store.run) {
         // Whatever still lies in the claim folder stays there for the next session.
         store.runEntries = {};
         store.runRecords = {};
         if (!layout_.entryFolder.empty())
-            (void)fs_.RemoveEmptyDirectory(store.run->get(), std::string(layout_.entryFolder));
+            removeFolder(store.run->get(), std::string(layout_.entryFolder));
         if (!layout_.recordFolder.empty())
-            (void)fs_.RemoveEmptyDirectory(store.run->get(), std::string(layout_.recordFolder));
+            removeFolder(store.run->get(), std::string(layout_.recordFolder));
         // Removed while still locked, so that no other session takes it meanwhile.
-        (void)fs_.RemoveEmptyDirectory(store.claimRoot->get(), store.runName);
+        removeFolder(store.claimRoot->get(), store.runName);
         store.run.reset();
     }
     if (store.claimRoot) {
         store.claimRoot.reset();
         // Fails, as it should, while another session's folder is in it.
-        (void)fs_.RemoveEmptyDirectory(store.trash.get(), std::string(layout_.claimFolder));
+        removeFolder(store.trash.get(), std::string(layout_.claimFolder));
     }
+    progress_->KeepServing();
     if (!store.gone.empty()) DropSizeCacheLines(fs_, layout_, store.trash.get(), store.gone);
 }
 

@@ -61,8 +61,8 @@ class ClearSession {
     // session holds it.
     void RecoverInterrupted();
 
-    // Lets a window be served while one item is removed, which may take long; the removal
-    // is never stopped there.
+    // Lets a window be served while one item is removed, or the session ends, which may
+    // take long; the removal is never stopped there. The progress outlives the session.
     void ServeDuringRemoval(Progress& progress) { progress_ = &progress; }
 
   private:
