@@ -43,7 +43,9 @@ Moment At(int y, unsigned mo, unsigned d, int h, int mi, int s) {
 }
 
 Moment LocalNow() {
-    const std::time_t now = std::time(nullptr);
+    // Not std::time: glibc reads a coarse clock for it, which can still give the last second
+    // when a peer's precise clock has passed into the next.
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     const std::tm* tm = std::localtime(&now);
     return At(tm->tm_year + 1900, static_cast<unsigned>(tm->tm_mon + 1),
               static_cast<unsigned>(tm->tm_mday), tm->tm_hour, tm->tm_min, tm->tm_sec);
