@@ -621,7 +621,7 @@ class TestMainWindow : public QObject {
     void closingTheWindowDuringAWalkIsRefused_data() {
         QTest::addColumn<int>("stepMs");
         QTest::addColumn<bool>("withDialog");
-        QTest::newRow("before the dialog") << 100 << false;
+        QTest::newRow("before the dialog") << 10 << false;
         QTest::newRow("with the dialog") << 1000 << true;
     }
     void closingTheWindowDuringAWalkIsRefused() {
