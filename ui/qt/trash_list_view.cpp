@@ -186,24 +186,31 @@ void TrashListView::FitColumns() {
     // and font: every date text has its widest form, and the largest size the widest.
     using namespace std::chrono;
     const DateTextFormat& format = model_->Format();
-    const Moment widestDate = local_days{year{2000} / December / 28} + hours{22} + minutes{58};
+    // Two-digit hours in the morning and in the afternoon: the two day-half markers need not
+    // be equally wide ("AM" is wider than "PM" in some fonts).
+    const local_days widestDay = local_days{year{2000} / December / 28};
+    QStringList dates;
+    for (const hours hour : {hours{10}, hours{22}})
+        dates << QString::fromUtf8(FormatDateText(widestDay + hour + minutes{58}, format));
     std::uint64_t largest = 0;
     for (const TrashItem& item : model_->Browser().Contents().items)
         largest = std::max(largest, item.sizeBytes);
-    QString sample[TrashListModel::ColumnCount];
-    sample[TrashListModel::DeletedColumn] = QString::fromUtf8(FormatDateText(widestDate, format));
-    sample[TrashListModel::ModifiedColumn] = sample[TrashListModel::DeletedColumn];
-    sample[TrashListModel::SizeColumn] = QString::fromUtf8(SizeTextFromBytes(largest));
+    QStringList samples[TrashListModel::ColumnCount];
+    samples[TrashListModel::DeletedColumn] = dates;
+    samples[TrashListModel::ModifiedColumn] = dates;
+    samples[TrashListModel::SizeColumn] = {QString::fromUtf8(SizeTextFromBytes(largest))};
     const int layoutWidths[TrashListModel::ColumnCount] = {160, 160, 120, 80, 100, 120};
     for (int c = 0; c < TrashListModel::ColumnCount; ++c) {
         int cell = 0;
-        if (!sample[c].isEmpty()) {
+        for (const QString& sample : samples[c]) {
             // Measured as the item delegate measures a cell, margins included.
             QStyleOptionViewItem option;
             initViewItemOption(&option);
-            option.text = sample[c];
+            option.text = sample;
             option.features |= QStyleOptionViewItem::HasDisplay;
-            cell = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, this).width();
+            cell = std::max(
+                cell,
+                style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, this).width());
         }
         setColumnWidth(c, std::max({layoutWidths[c], cell, header()->sectionSizeHint(c)}));
     }
