@@ -62,8 +62,8 @@ Level Enter(FileSystem& fs, DirHandle dir, const EntryStatus& status, std::strin
 
 }  // namespace
 
-TreeResult DeleteTree(FileSystem& fs, DirHandle parent, const std::string& name, FileId expected,
-                      Progress& progress) {
+TreeResult EmptyTree(FileSystem& fs, DirHandle parent, const std::string& name, FileId expected,
+                     Progress& progress) {
     FsResult<EntryStatus> top = fs.StatEntry(parent, name);
     if (!top.ok())
         return top.code() == FsCode::NotFound ? TreeResult::AlreadyGone : TreeResult::NotRemoved;
@@ -137,7 +137,13 @@ TreeResult DeleteTree(FileSystem& fs, DirHandle parent, const std::string& name,
     }
     current.reset();
 
-    if (lost || levels.front().leftover) return TreeResult::NotRemoved;
+    return lost || levels.front().leftover ? TreeResult::NotRemoved : TreeResult::Removed;
+}
+
+TreeResult DeleteTree(FileSystem& fs, DirHandle parent, const std::string& name, FileId expected,
+                      Progress& progress) {
+    const TreeResult emptied = EmptyTree(fs, parent, name, expected, progress);
+    if (emptied != TreeResult::Removed) return emptied;
     if (!fs.RemoveEmptyDirectory(parent, name).ok()) return TreeResult::NotRemoved;
     // Whatever stands at the name now is someone else's.
     FsResult<EntryStatus> after = fs.StatEntry(parent, name);

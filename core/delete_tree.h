@@ -9,7 +9,7 @@
 namespace varnelo {
 
 enum class TreeResult {
-    Removed,      // the directory and everything below it are gone
+    Removed,      // everything below the directory is gone, and for DeleteTree the directory too
     AlreadyGone,  // nothing stood at the name; nothing was touched
     Changed,      // the name holds another object than the one expected; nothing was touched
     NotRemoved,   // something stayed; what could be removed is gone
@@ -23,5 +23,11 @@ enum class TreeResult {
 // serving after each entry.
 [[nodiscard]] TreeResult DeleteTree(FileSystem& fs, DirHandle parent, const std::string& name,
                                     FileId expected, Progress& progress);
+
+// The same walk, leaving the emptied directory itself in place: a clear drops the item's
+// record between the two, so that a run killed meanwhile leaves the empty folder to show
+// what it was doing.
+[[nodiscard]] TreeResult EmptyTree(FileSystem& fs, DirHandle parent, const std::string& name,
+                                   FileId expected, Progress& progress);
 
 }  // namespace varnelo
