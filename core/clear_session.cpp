@@ -14,9 +14,10 @@ namespace varnelo {
 namespace {
 
 constexpr std::size_t kDirectorySizesLimit = std::size_t{64} << 20;
-// Names to try when an entry goes back and its own name has been taken meanwhile.
-constexpr int kNameAttempts = 100;
 constexpr int kRunFolderAttempts = 3;
+constexpr std::string_view kRunPrefix = "run-";
+constexpr std::size_t kRunDigits = 16;
+constexpr std::uint32_t kOthersBits = 077;
 
 // An entry keeps its identity when it is moved, but its change time moves with it.
 bool SameObject(const EntryStatus& now, const EntryStamp& listed) {
@@ -29,9 +30,49 @@ std::string RunFolderName() {
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
     static constexpr char kDigits[] = "0123456789abcdef";
     std::uint64_t value = random();
-    std::string name = "run-";
-    for (int i = 0; i < 16; ++i, value >>= 4) name += kDigits[value & 0xF];
+    std::string name(kRunPrefix);
+    for (std::size_t i = 0; i < kRunDigits; ++i, value >>= 4) name += kDigits[value & 0xF];
     return name;
+}
+
+bool IsRunFolderName(std::string_view name) {
+    if (name.size() != kRunPrefix.size() + kRunDigits || !name.starts_with(kRunPrefix))
+        return false;
+    for (const char c : name.substr(kRunPrefix.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// The temporary file of a folder-size cache rewrite (ReplaceSmallFile's naming).
+bool IsCacheTemporaryName(const TrashLayout& layout, std::string_view name) {
+    return !layout.sizeCache.empty() && name.size() > layout.sizeCache.size() + 2 &&
+           name[0] == '.' && name.substr(1, layout.sizeCache.size()) == layout.sizeCache &&
+           name[layout.sizeCache.size() + 1] == '.';
+}
+
+enum class FolderCheck {
+    Own,      // a real folder on the device asked for, the user's, closed to others
+    Missing,  // nothing at the name
+    Foreign,  // something else stands there: it is not the program's to touch
+    Failed,   // could not be told
+};
+
+// Opens a folder of the program's own inside parent; anything else is left untouched.
+FolderCheck OpenOwnFolder(FileSystem& fs, DirHandle parent, const std::string& name,
+                          std::uint64_t device, std::uint32_t user, std::optional<ScopedDir>& out) {
+    FsResult<DirHandle> opened = fs.OpenChildDirectory(parent, name);
+    if (opened.code() == FsCode::NotFound) return FolderCheck::Missing;
+    if (opened.code() == FsCode::NotDirectory) return FolderCheck::Foreign;
+    if (!opened.ok()) return FolderCheck::Failed;
+    ScopedDir dir(fs, opened.value());
+    FsResult<EntryStatus> self = fs.StatDirectory(dir.get());
+    if (!self.ok()) return FolderCheck::Failed;
+    const EntryStatus& status = self.value();
+    if (status.mountRoot || status.id.device != device || status.owner != user ||
+        (status.mode & kOthersBits) != 0)
+        return FolderCheck::Foreign;
+    out.emplace(std::move(dir));
+    return FolderCheck::Own;
 }
 
 // Opens name inside dir, or dir itself for "". NotFound leaves it absent.
@@ -46,12 +87,24 @@ FsCode OpenSub(FileSystem& fs, DirHandle dir, std::string_view name, FolderHandl
     return FsCode::Ok;
 }
 
-FsCode MakeAndOpenSub(FileSystem& fs, DirHandle dir, std::string_view name, FolderHandle& out) {
-    if (!name.empty()) {
-        const FsStatus made = fs.MakeDirectory(dir, std::string(name));
-        if (!made.ok() && made.code != FsCode::Exists) return made.code;
+// A folder inside one of the program's own, checked the same way; "" is that folder itself.
+bool OpenOwnSub(FileSystem& fs, DirHandle dir, std::string_view name, std::uint64_t device,
+                std::uint32_t user, FolderHandle& out) {
+    if (name.empty()) {
+        out = FolderHandle(dir);
+        return true;
     }
-    return OpenSub(fs, dir, name, out);
+    std::optional<ScopedDir> sub;
+    if (OpenOwnFolder(fs, dir, std::string(name), device, user, sub) != FolderCheck::Own)
+        return false;
+    out = FolderHandle(std::move(*sub));
+    return true;
+}
+
+// A file as the program itself leaves it: a regular file of the user's.
+bool IsOwnFile(FileSystem& fs, DirHandle dir, const std::string& name, std::uint32_t user) {
+    FsResult<EntryStatus> status = fs.StatEntry(dir, name);
+    return status.ok() && status.value().kind == EntryKind::File && status.value().owner == user;
 }
 
 }  // namespace
@@ -61,44 +114,20 @@ struct ClearSession::Store {
     explicit Store(ScopedDir trashDir) : trash(std::move(trashDir)) {}
 
     ScopedDir trash;
-    FolderHandle entries;  // absent: the trash directory has no entry folder at all
-    FolderHandle records;  // absent: no record folder
-    // The session's claim folder, made on first use: <claimFolder>/<run>/<entry|record folder>.
+    std::uint64_t device = 0;
+    std::uint32_t user = 0;
+    std::string claimPath;  // for the report
+    FolderHandle entries;   // absent: the trash directory has no entry folder at all
+    FolderHandle records;   // absent: no record folder
+    // The program's claim folder, checked: <claimFolder>/<run>/<entryFolder>.
     std::optional<ScopedDir> claimRoot;
+    bool claimForeign = false;
     std::string runName;
     std::optional<ScopedDir> run;
     FolderHandle runEntries;
-    FolderHandle runRecords;
     bool runBroken = false;
     std::unordered_set<std::string> gone;  // entry names whose size-cache line is stale
 };
-
-namespace {
-
-// Moves a claimed entry, with its record when it has one, back where the trash keeps it:
-// under its own name, or another free one when that has been taken meanwhile. Nothing is
-// replaced. False when the entry could not go back; it then stays where it was.
-bool PutBack(FileSystem& fs, const TrashLayout& layout, DirHandle fromEntries,
-             DirHandle fromRecords, const std::string& name, bool hasRecord,
-             const FolderHandle& entries, const FolderHandle& records) {
-    if (!entries.present()) return false;
-    const std::string recordName = layout.recordName(name);
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string candidate = attempt == 0 ? name : layout.otherName(name, attempt);
-        const FsStatus moved = fs.MoveEntry(fromEntries, name, entries.get(), candidate);
-        if (moved.code == FsCode::Exists) continue;
-        if (!moved.ok()) return false;
-        if (!hasRecord || !records.present()) return true;
-        const FsStatus back =
-            fs.MoveEntry(fromRecords, recordName, records.get(), layout.recordName(candidate));
-        if (back.code != FsCode::Exists) return true;
-        // The record's name is taken though the entry's was free: try the next pair.
-        if (!fs.MoveEntry(entries.get(), candidate, fromEntries, name).ok()) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 void DropSizeCacheLines(FileSystem& fs, const TrashLayout& layout, DirHandle trashDir,
                         const std::unordered_set<std::string>& names) {
@@ -110,14 +139,17 @@ void DropSizeCacheLines(FileSystem& fs, const TrashLayout& layout, DirHandle tra
     const std::string rest = RemoveDirectorySizeEntries(content.value(), names);
     // Lines are only ever dropped, so the same length means nothing changed.
     if (rest.size() == content.value().size()) return;
+    FsResult<EntryStatus> trash = fs.StatDirectory(trashDir);
+    if (!trash.ok()) return;
     const std::string claimFolder(layout.claimFolder);
     const FsStatus made = fs.MakeDirectory(trashDir, claimFolder);
     if (!made.ok() && made.code != FsCode::Exists) return;
-    FsResult<DirHandle> scratch = fs.OpenChildDirectory(trashDir, claimFolder);
-    if (!scratch.ok()) return;
     {
-        const ScopedDir temporaries(fs, scratch.value());
-        (void)fs.ReplaceSmallFile(trashDir, cache, rest, temporaries.get());
+        std::optional<ScopedDir> scratch;
+        if (OpenOwnFolder(fs, trashDir, claimFolder, trash.value().id.device, fs.EffectiveUser(),
+                          scratch) != FolderCheck::Own)
+            return;
+        (void)fs.ReplaceSmallFile(trashDir, cache, rest, scratch->get());
     }
     // Fails, as it should, while a running session's folder is in it.
     (void)fs.RemoveEmptyDirectory(trashDir, claimFolder);
@@ -144,13 +176,10 @@ void ClearSession::Close(Store& store) {
         (void)fs_.RemoveEmptyDirectory(parent, name);
     };
     if (store.run) {
-        // Whatever still lies in the claim folder stays there for the next session.
+        // Whatever still lies in the run folder stays there for the next session.
         store.runEntries = {};
-        store.runRecords = {};
         if (!layout_.entryFolder.empty())
             removeFolder(store.run->get(), std::string(layout_.entryFolder));
-        if (!layout_.recordFolder.empty())
-            removeFolder(store.run->get(), std::string(layout_.recordFolder));
         // Removed while still locked, so that no other session takes it meanwhile.
         removeFolder(store.claimRoot->get(), store.runName);
         store.run.reset();
@@ -173,6 +202,11 @@ ClearSession::Store* ClearSession::OpenStore(std::size_t index) {
     // Another volume mounted in the listed one's place is not the trash the list showed.
     FsResult<EntryStatus> self = fs_.StatDirectory(store->trash.get());
     if (!self.ok() || self.value().id != trashDirs_[index].id) return nullptr;
+    store->device = self.value().id.device;
+    store->user = fs_.EffectiveUser();
+    store->claimPath = trashDirs_[index].path;
+    if (!store->claimPath.ends_with(layout_.separator)) store->claimPath += layout_.separator;
+    store->claimPath += layout_.claimFolder;
     // A folder taken for missing makes items count as gone or records as absent, so its
     // absence is asked twice.
     const auto usable = [&](std::string_view name, FolderHandle& out) {
@@ -189,16 +223,29 @@ ClearSession::Store* ClearSession::OpenStore(std::size_t index) {
     return stores_[index].get();
 }
 
+bool ClearSession::OpenClaimRoot(Store& s, bool make) {
+    if (s.claimRoot) return true;
+    if (s.claimForeign) return false;
+    const std::string claimFolder(layout_.claimFolder);
+    FolderCheck check =
+        OpenOwnFolder(fs_, s.trash.get(), claimFolder, s.device, s.user, s.claimRoot);
+    if (check == FolderCheck::Missing && make) {
+        const FsStatus made = fs_.MakeDirectory(s.trash.get(), claimFolder);
+        if (!made.ok() && made.code != FsCode::Exists) return false;
+        check = OpenOwnFolder(fs_, s.trash.get(), claimFolder, s.device, s.user, s.claimRoot);
+    }
+    if (check == FolderCheck::Foreign) {
+        s.claimForeign = true;
+        foreignClaimFolders_.push_back(s.claimPath);
+    }
+    return check == FolderCheck::Own;
+}
+
 bool ClearSession::EnsureRun(Store& s) {
     if (s.run) return true;
     if (s.runBroken) return false;
     s.runBroken = true;  // until it is made
-    const std::string claimFolder(layout_.claimFolder);
-    const FsStatus made = fs_.MakeDirectory(s.trash.get(), claimFolder);
-    if (!made.ok() && made.code != FsCode::Exists) return false;
-    FsResult<DirHandle> root = fs_.OpenChildDirectory(s.trash.get(), claimFolder);
-    if (!root.ok()) return false;
-    s.claimRoot.emplace(fs_, root.value());
+    if (!OpenClaimRoot(s, true)) return false;
 
     for (int attempt = 0; attempt < kRunFolderAttempts; ++attempt) {
         const std::string name = RunFolderName();
@@ -214,9 +261,11 @@ bool ClearSession::EnsureRun(Store& s) {
         FsResult<EntryStatus> linked = fs_.StatEntry(s.claimRoot->get(), name);
         FsResult<EntryStatus> self = fs_.StatDirectory(run.get());
         if (!linked.ok() || !self.ok() || linked.value().id != self.value().id) continue;
-        if (MakeAndOpenSub(fs_, run.get(), layout_.entryFolder, s.runEntries) != FsCode::Ok ||
-            MakeAndOpenSub(fs_, run.get(), layout_.recordFolder, s.runRecords) != FsCode::Ok)
-            return false;
+        if (!layout_.entryFolder.empty()) {
+            const FsStatus made = fs_.MakeDirectory(run.get(), std::string(layout_.entryFolder));
+            if (!made.ok()) return false;
+        }
+        if (OpenSub(fs_, run.get(), layout_.entryFolder, s.runEntries) != FsCode::Ok) return false;
         s.runName = name;
         s.run.emplace(std::move(run));
         s.runBroken = false;
@@ -226,104 +275,130 @@ bool ClearSession::EnsureRun(Store& s) {
 }
 
 void ClearSession::Recover(Store& s) {
-    FsResult<DirHandle> opened =
-        fs_.OpenChildDirectory(s.trash.get(), std::string(layout_.claimFolder));
-    if (!opened.ok()) return;
-    const ScopedDir root(fs_, opened.value());
-    FsResult<std::vector<std::string>> runs = fs_.ListEntries(root.get());
-    if (!runs.ok()) return;
-    for (const std::string& runName : runs.value()) {
-        FsResult<DirHandle> runOpened = fs_.OpenChildDirectory(root.get(), runName);
-        if (runOpened.code() == FsCode::NotDirectory) {
-            // A temporary file of a cache rewrite that was killed before its rename.
-            (void)fs_.RemoveFile(root.get(), runName);
-            continue;
+    if (!OpenClaimRoot(s, false)) return;
+    {
+        const DirHandle root = s.claimRoot->get();
+        FsResult<std::vector<std::string>> names = fs_.ListEntries(root);
+        if (names.ok()) {
+            for (const std::string& name : names.value()) {
+                if (IsCacheTemporaryName(layout_, name)) {
+                    // A cache rewrite killed before its rename.
+                    if (IsOwnFile(fs_, root, name, s.user)) (void)fs_.RemoveFile(root, name);
+                    continue;
+                }
+                if (!IsRunFolderName(name)) continue;  // not the program's: left alone
+                std::optional<ScopedDir> run;
+                if (OpenOwnFolder(fs_, root, name, s.device, s.user, run) != FolderCheck::Own)
+                    continue;
+                if (!fs_.TryLock(run->get()).ok()) continue;  // a running session's
+                SettleRun(s, run->get());
+                // Each fails, as it should, while anything is left in it.
+                for (const std::string_view folder : {layout_.entryFolder, layout_.recordFolder})
+                    if (!folder.empty())
+                        (void)fs_.RemoveEmptyDirectory(run->get(), std::string(folder));
+                (void)fs_.RemoveEmptyDirectory(root, name);
+            }
         }
-        if (!runOpened.ok()) continue;
-        const ScopedDir run(fs_, runOpened.value());
-        if (!fs_.TryLock(run.get()).ok()) continue;  // a running session's
-        FolderHandle entries;
-        FolderHandle records;
-        (void)OpenSub(fs_, run.get(), layout_.entryFolder, entries);
-        (void)OpenSub(fs_, run.get(), layout_.recordFolder, records);
-        if (entries.present()) PutBackEntries(s, entries, records);
-        if (records.present()) SettleRecords(s, records);
-        entries = {};
-        records = {};
-        if (!layout_.entryFolder.empty())
-            (void)fs_.RemoveEmptyDirectory(run.get(), std::string(layout_.entryFolder));
-        if (!layout_.recordFolder.empty())
-            (void)fs_.RemoveEmptyDirectory(run.get(), std::string(layout_.recordFolder));
-        (void)fs_.RemoveEmptyDirectory(root.get(), runName);
     }
+    s.claimRoot.reset();
     // Fails, as it should, while a running session's folder is in it.
     (void)fs_.RemoveEmptyDirectory(s.trash.get(), std::string(layout_.claimFolder));
 }
 
-// An interrupted session's entries go back: they were not, or not completely, removed.
-void ClearSession::PutBackEntries(Store& s, const FolderHandle& entries,
-                                  const FolderHandle& records) {
+// What a killed session left in its run folder. An earlier version of the program moved the
+// record into the run folder too, before the entry: such a record goes back first.
+void ClearSession::SettleRun(Store& s, DirHandle run) {
+    // Only what could be a real record goes back.
+    const auto isOwnRecord = [&](DirHandle dir, const std::string& name) {
+        return IsOwnFile(fs_, dir, name, s.user) &&
+               fs_.ReadSmallFile(dir, name, layout_.recordLimit).ok();
+    };
+    FolderHandle entries;
+    if (!OpenOwnSub(fs_, run, layout_.entryFolder, s.device, s.user, entries)) return;
+    FolderHandle records;  // an earlier version's
+    const bool hasRecords = OpenSub(fs_, run, layout_.recordFolder, records) == FsCode::Ok;
     FsResult<std::vector<std::string>> names = fs_.ListEntries(entries.get());
     if (!names.ok()) return;
     for (const std::string& name : names.value()) {
         const std::string recordName = layout_.recordName(name);
         if (recordName.empty()) continue;
-        const bool hasRecord = records.present() && fs_.StatEntry(records.get(), recordName).ok();
-        (void)PutBack(fs_, layout_, entries.get(), records.get(), name, hasRecord, s.entries,
-                      s.records);
+        // Beside a record that is not one, or whose name another item has taken meanwhile,
+        // the entry waits too.
+        if (hasRecords && fs_.StatEntry(records.get(), recordName).code() != FsCode::NotFound &&
+            (!isOwnRecord(records.get(), recordName) || !s.records.present() ||
+             !fs_.MoveEntry(records.get(), recordName, s.records.get(), recordName).ok()))
+            continue;
+        SettleEntry(s, entries.get(), name);
     }
-}
-
-// Records left without their entry: the session was killed after taking the record and
-// before the entry, or after removing the entry and before the record.
-void ClearSession::SettleRecords(Store& s, const FolderHandle& records) {
-    FsResult<std::vector<std::string>> names = fs_.ListEntries(records.get());
-    if (!names.ok()) return;
-    for (const std::string& recordName : names.value()) {
+    if (!hasRecords) return;
+    // An earlier version's record without its entry: the entry was claimed after it, or
+    // removed before it, or taken by a restore meanwhile.
+    FsResult<std::vector<std::string>> recordNames = fs_.ListEntries(records.get());
+    if (!recordNames.ok()) return;
+    for (const std::string& recordName : recordNames.value()) {
         const std::string name = layout_.entryNameOfRecord(recordName);
-        if (name.empty()) continue;
-        if (s.records.present() && fs_.StatEntry(s.records.get(), recordName).ok()) {
-            (void)fs_.RemoveFile(records.get(), recordName);  // another item holds the name now
-            continue;
+        if (name.empty() || !isOwnRecord(records.get(), recordName)) continue;
+        if (fs_.StatEntry(entries.get(), name).ok()) continue;  // went back with its entry
+        const bool entryInPlace = s.entries.present() && fs_.StatEntry(s.entries.get(), name).ok();
+        if (entryInPlace) {
+            if (!s.records.present()) continue;
+            const FsStatus back =
+                fs_.MoveEntry(records.get(), recordName, s.records.get(), recordName);
+            if (back.code != FsCode::Exists) continue;  // back, or to be tried again
         }
-        FsResult<EntryStatus> entry = s.entries.present() ? fs_.StatEntry(s.entries.get(), name)
-                                                          : FsResult<EntryStatus>(FsCode::NotFound);
-        if (entry.code() == FsCode::NotFound) {
-            if (fs_.RemoveFile(records.get(), recordName).ok()) s.gone.insert(name);
-            continue;
-        }
-        if (!entry.ok() || !s.records.present()) continue;
-        FsResult<EntryStatus> record = fs_.StatEntry(records.get(), recordName);
-        // Moving the record into the claim folder set its change time: an entry changed
-        // later is another item that took the name, and the record is not its own.
-        if (record.ok() && entry.value().changeTimeNs <= record.value().changeTimeNs &&
-            fs_.MoveEntry(records.get(), recordName, s.records.get(), recordName).code !=
-                FsCode::Exists)
-            continue;
+        // The entry is gone, or another record holds the name: this one is stale.
         (void)fs_.RemoveFile(records.get(), recordName);
     }
 }
 
-FsStatus ClearSession::Claim(Store& s, const std::string& name, const EntryStatus& entry) {
+// An entry a killed session had claimed. While its record is in place the name is still
+// reserved and the entry goes back; a record that is gone was dropped by the session that
+// was removing the item (or by another program emptying the trash), and the removal is
+// finished.
+void ClearSession::SettleEntry(Store& s, DirHandle from, const std::string& name) {
+    const std::string recordName = layout_.recordName(name);
+    const FsCode record =
+        s.records.present() ? fs_.StatEntry(s.records.get(), recordName).code() : FsCode::NotFound;
+    if (record == FsCode::Ok) {
+        if (s.entries.present()) (void)fs_.MoveEntry(from, name, s.entries.get(), name);
+        return;
+    }
+    if (record != FsCode::NotFound) return;
+    FsResult<EntryStatus> entry = fs_.StatEntry(from, name);
+    if (!entry.ok()) return;
+    if (entry.value().kind == EntryKind::Directory)
+        (void)DeleteTree(fs_, from, name, entry.value().id, *progress_);
+    else
+        (void)fs_.RemoveFile(from, name);
+    if (fs_.StatEntry(from, name).code() == FsCode::NotFound) s.gone.insert(name);
+}
+
+FsStatus ClearSession::Claim(Store& s, const std::string& name) {
     FsStatus moved = fs_.MoveEntry(s.entries.get(), name, s.runEntries.get(), name);
+    if (moved.code != FsCode::AccessDenied) return moved;
     // Moving a folder rewrites its "..": a folder its owner may not write is opened up
     // first, through the verified folder itself, and gets its mode back if it stays.
-    // The user is asked only then: it is a system call per item on POSIX.
-    if (moved.code != FsCode::AccessDenied || entry.kind != EntryKind::Directory ||
-        (entry.mode & 0200) != 0)
+    FsResult<EntryStatus> entry = fs_.StatEntry(s.entries.get(), name);
+    if (!entry.ok() || entry.value().kind != EntryKind::Directory ||
+        (entry.value().mode & 0200) != 0 || s.user == 0 || entry.value().owner != s.user)
         return moved;
-    const std::uint32_t user = fs_.EffectiveUser();
-    if (user == 0 || entry.owner != user) return moved;
     FsResult<DirHandle> opened = fs_.OpenChildDirectory(s.entries.get(), name);
     if (!opened.ok()) return moved;
     const ScopedDir dir(fs_, opened.value());
     FsResult<EntryStatus> self = fs_.StatDirectory(dir.get());
-    if (!self.ok() || self.value().id != entry.id ||
-        !fs_.SetMode(dir.get(), entry.mode | 0700).ok())
+    if (!self.ok() || self.value().id != entry.value().id ||
+        !fs_.SetMode(dir.get(), entry.value().mode | 0700).ok())
         return moved;
     moved = fs_.MoveEntry(s.entries.get(), name, s.runEntries.get(), name);
-    if (!moved.ok()) (void)fs_.SetMode(dir.get(), entry.mode);
+    if (!moved.ok()) (void)fs_.SetMode(dir.get(), entry.value().mode);
     return moved;
+}
+
+// The record never left, so the name is still the item's: the entry goes back under it.
+// Should even that fail, the entry waits in the run folder for the next session.
+KillResult ClearSession::PutBack(Store& s, const std::string& name) {
+    (void)fs_.MoveEntry(s.runEntries.get(), name, s.entries.get(), name);
+    return KillResult::NotRemoved;
 }
 
 bool ClearSession::EntryIsAbsent(Store& s, const std::string& name) {
@@ -333,22 +408,48 @@ bool ClearSession::EntryIsAbsent(Store& s, const std::string& name) {
     return fs_.StatEntry(s.entries.get(), name).code() == FsCode::NotFound;
 }
 
-// The entry went before this run reached it; left alone, its record would show other
-// programs an item with nothing behind it. The record is taken first and the entry's
-// absence seen a second time, so that one wrong answer cannot cost a record.
-KillResult ClearSession::DropVanished(Store& s, const std::string& name,
-                                      const std::string& recordName) {
-    if (!EnsureRun(s)) return KillResult::NotRemoved;
-    if (!fs_.MoveEntry(s.records.get(), recordName, s.runRecords.get(), recordName).ok())
-        return KillResult::NotRemoved;
-    if (EntryIsAbsent(s, name)) {
-        if (fs_.RemoveFile(s.runRecords.get(), recordName).ok()) s.gone.insert(name);
-        return KillResult::AlreadyGone;
+// Whether another session, running or killed, holds an entry of that name; when that
+// cannot be told, it may.
+bool ClearSession::EntryInAnyRun(Store& s, const std::string& name) {
+    std::optional<ScopedDir> root;
+    const FolderCheck check =
+        OpenOwnFolder(fs_, s.trash.get(), std::string(layout_.claimFolder), s.device, s.user, root);
+    if (check == FolderCheck::Missing) return false;
+    if (check != FolderCheck::Own) return true;
+    FsResult<std::vector<std::string>> runs = fs_.ListEntries(root->get());
+    if (!runs.ok()) return true;
+    for (const std::string& runName : runs.value()) {
+        if (!IsRunFolderName(runName)) continue;
+        FolderHandle run;
+        if (OpenSub(fs_, root->get(), runName, run) != FsCode::Ok) return true;
+        FolderHandle entries;
+        const FsCode opened = OpenSub(fs_, run.get(), layout_.entryFolder, entries);
+        if (opened == FsCode::NotFound) continue;
+        if (opened != FsCode::Ok) return true;
+        if (fs_.StatEntry(entries.get(), name).code() != FsCode::NotFound) return true;
     }
-    const FsStatus back =
-        fs_.MoveEntry(s.runRecords.get(), recordName, s.records.get(), recordName);
-    if (back.code == FsCode::Exists) (void)fs_.RemoveFile(s.runRecords.get(), recordName);
-    return KillResult::NotRemoved;
+    return false;
+}
+
+// The entry went before this session reached it. Its record, if it still gives the listed
+// date, would show other programs an item with nothing behind it, and goes too — unless
+// another session holds the entry (it drops the record itself), or the entry is back.
+KillResult ClearSession::Vanished(Store& s, const std::string& name, const KillTarget& target,
+                                  const std::optional<Moment>& cutoff) {
+    if (!cutoff || !s.records.present()) return KillResult::AlreadyGone;
+    const std::string recordName = layout_.recordName(name);
+    FsResult<std::string> record =
+        fs_.ReadSmallFile(s.records.get(), recordName, layout_.recordLimit);
+    if (!record.ok()) return KillResult::AlreadyGone;
+    const std::optional<Moment> deletedAt = layout_.deletedAt(record.value());
+    if (deletedAt != target.listedDeletedAt || !deletedAt || !(*deletedAt < *cutoff))
+        return KillResult::AlreadyGone;  // the name is another item's now
+    // The runs first, then the entry folder: an entry put back from a run meanwhile is seen
+    // in one or the other.
+    if (EntryInAnyRun(s, name)) return KillResult::AlreadyGone;
+    if (!EntryIsAbsent(s, name)) return KillResult::NotRemoved;
+    if (fs_.RemoveFile(s.records.get(), recordName).ok()) s.gone.insert(name);
+    return KillResult::AlreadyGone;
 }
 
 void ClearSession::RecoverInterrupted() {
@@ -356,97 +457,69 @@ void ClearSession::RecoverInterrupted() {
 }
 
 KillResult ClearSession::Kill(const KillTarget& target, std::optional<Moment> cutoff) {
+    // By age, only an item the list showed as old.
+    if (cutoff && !(target.listedDeletedAt && *target.listedDeletedAt < *cutoff))
+        return KillResult::NotRemoved;
     const std::optional<StoreLocation> where = LocateEntry(layout_, trashDirs_, target.storePath);
     if (!where) return KillResult::NotRemoved;
     Store* store = OpenStore(where->trashDir);
     if (store == nullptr) return KillResult::NotRemoved;
-    return KillIn(*store, where->name, target.listed, cutoff);
+    return KillIn(*store, where->name, target, cutoff);
 }
 
-KillResult ClearSession::KillIn(Store& s, const std::string& name, const EntryStamp& listed,
+KillResult ClearSession::KillIn(Store& s, const std::string& name, const KillTarget& target,
                                 const std::optional<Moment>& cutoff) {
-    bool absent = !s.entries.present();
-    EntryStatus entry;
-    if (!absent) {
-        FsResult<EntryStatus> now = fs_.StatEntry(s.entries.get(), name);
-        if (now.code() == FsCode::NotFound)
-            absent = true;
-        else if (!now.ok() || StampOf(now.value()) != listed)
-            return KillResult::NotRemoved;
-        else
-            entry = now.value();
-    }
-    const std::string recordName = layout_.recordName(name);
-
-    if (cutoff) {
-        // The date is read again: the item may have been restored and trashed anew since the
-        // list was read.
-        if (!s.records.present()) return absent ? KillResult::AlreadyGone : KillResult::NotRemoved;
-        FsResult<std::string> record =
-            fs_.ReadSmallFile(s.records.get(), recordName, layout_.recordLimit);
-        if (record.code() == FsCode::NotFound)
-            return absent ? KillResult::AlreadyGone : KillResult::NotRemoved;
-        if (!record.ok()) return KillResult::NotRemoved;
-        const std::optional<Moment> deletedAt = layout_.deletedAt(record.value());
-        if (!deletedAt || !(*deletedAt < *cutoff)) return KillResult::NotRemoved;
-        if (absent) return DropVanished(s, name, recordName);
-    } else if (absent) {
-        return KillResult::AlreadyGone;
-    }
-
+    if (!s.entries.present())
+        return EntryIsAbsent(s, name) ? Vanished(s, name, target, cutoff) : KillResult::NotRemoved;
     if (!EnsureRun(s)) return KillResult::NotRemoved;
-    // The record first: an entry without its record is still a trash item to every program,
-    // a record without its entry would not be.
+    const FsStatus claimed = Claim(s, name);
+    if (claimed.code == FsCode::NotFound && EntryIsAbsent(s, name))
+        return Vanished(s, name, target, cutoff);
+    if (!claimed.ok()) return KillResult::NotRemoved;
+
+    // From here on the entry is this session's: a restore finds nothing, and while the
+    // record stays in place no other program can trash anything under the name.
+    FsResult<EntryStatus> taken = fs_.StatEntry(s.runEntries.get(), name);
+    if (!taken.ok() || !SameObject(taken.value(), target.listed)) return PutBack(s, name);
+    const std::string recordName = layout_.recordName(name);
     bool hasRecord = false;
     if (s.records.present()) {
-        const FsStatus taken =
-            fs_.MoveEntry(s.records.get(), recordName, s.runRecords.get(), recordName);
-        if (taken.ok()) {
-            hasRecord = true;
-        } else if (taken.code != FsCode::NotFound) {
-            return KillResult::NotRemoved;
-        } else if (cutoff) {
-            // The record went since it was read: another program is restoring or removing it.
-            return EntryIsAbsent(s, name) ? KillResult::AlreadyGone : KillResult::NotRemoved;
-        } else if (fs_.StatEntry(s.records.get(), recordName).code() != FsCode::NotFound) {
-            return KillResult::NotRemoved;  // a record left behind would show a removed item
-        }
-    }
-    const FsStatus claimed = Claim(s, name, entry);
-    if (!claimed.ok()) {
-        if (claimed.code == FsCode::NotFound && EntryIsAbsent(s, name)) {
-            // Restored or removed by another program since it was looked at.
-            if (hasRecord) (void)fs_.RemoveFile(s.runRecords.get(), recordName);
-            s.gone.insert(name);
-            return KillResult::AlreadyGone;
-        }
+        FsResult<std::string> record =
+            fs_.ReadSmallFile(s.records.get(), recordName, layout_.recordLimit);
+        // A record that went while the entry was away was dropped by a program emptying the
+        // trash; it is asked twice, so that one wrong answer cannot skip the date.
+        hasRecord = record.code() != FsCode::NotFound ||
+                    fs_.StatEntry(s.records.get(), recordName).code() != FsCode::NotFound;
         if (hasRecord) {
-            const FsStatus back =
-                fs_.MoveEntry(s.runRecords.get(), recordName, s.records.get(), recordName);
-            if (back.code == FsCode::Exists) (void)fs_.RemoveFile(s.runRecords.get(), recordName);
+            // The item may have been restored and trashed anew since the list was read: the
+            // record must be the one the list showed.
+            const std::optional<Moment> deletedAt =
+                record.ok() ? layout_.deletedAt(record.value()) : std::nullopt;
+            if (deletedAt != target.listedDeletedAt ||
+                (cutoff && !(deletedAt && *deletedAt < *cutoff)))
+                return PutBack(s, name);
         }
-        return KillResult::NotRemoved;
     }
 
-    const auto putBack = [&] {
-        (void)PutBack(fs_, layout_, s.runEntries.get(), s.runRecords.get(), name, hasRecord,
-                      s.entries, s.records);
-        return KillResult::NotRemoved;
-    };
-    FsResult<EntryStatus> taken = fs_.StatEntry(s.runEntries.get(), name);
-    // Another object may have taken the name between the look and the move.
-    if (!taken.ok() || !SameObject(taken.value(), listed)) return putBack();
-    bool removed = false;
-    if (taken.value().kind == EntryKind::Directory) {
-        removed =
-            DeleteTree(fs_, s.runEntries.get(), name, listed.id, *progress_) == TreeResult::Removed;
-    } else {
-        // Only a failure is looked into: the entry may have gone all the same.
-        removed = fs_.RemoveFile(s.runEntries.get(), name).ok() ||
-                  fs_.StatEntry(s.runEntries.get(), name).code() == FsCode::NotFound;
+    const bool directory = taken.value().kind == EntryKind::Directory;
+    if (directory && EmptyTree(fs_, s.runEntries.get(), name, target.listed.id, *progress_) !=
+                         TreeResult::Removed)
+        return PutBack(s, name);
+    // The record goes before the entry's last step: a session killed in between leaves an
+    // entry without a record in its run folder, which the next one knows to remove.
+    if (hasRecord) {
+        const FsStatus dropped = fs_.RemoveFile(s.records.get(), recordName);
+        if (!dropped.ok() &&
+            (dropped.code != FsCode::NotFound ||
+             fs_.StatEntry(s.records.get(), recordName).code() != FsCode::NotFound))
+            return PutBack(s, name);
     }
-    if (!removed) return putBack();
-    if (hasRecord) (void)fs_.RemoveFile(s.runRecords.get(), recordName);
+    // Only a failure is looked into: the entry may have gone all the same. What stays, the
+    // next session removes.
+    const FsStatus removed = directory ? fs_.RemoveEmptyDirectory(s.runEntries.get(), name)
+                                       : fs_.RemoveFile(s.runEntries.get(), name);
+    if (!removed.ok() && fs_.StatEntry(s.runEntries.get(), name).code() != FsCode::NotFound)
+        return KillResult::NotRemoved;
     s.gone.insert(name);
     return KillResult::Removed;
 }

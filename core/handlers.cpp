@@ -38,7 +38,10 @@ std::optional<Analysis> AnalyseOldItems(TrashRows& rows, const CutoffControls& c
 }
 
 ActionResult KillSelected(const TrashRows& rows, ClearSession& session, Moment cutoff) {
-    switch (session.Kill({rows.SelectedStorePath(), rows.SelectedStamp()}, cutoff)) {
+    switch (session.Kill({.storePath = rows.SelectedStorePath(),
+                          .listed = rows.SelectedStamp(),
+                          .listedDeletedAt = rows.SelectedDeletedAt()},
+                         cutoff)) {
         case KillResult::Removed:
             return ActionResult::Removed;
         case KillResult::AlreadyGone:

@@ -35,6 +35,7 @@ class PlainRows final : public TrashRows {
     void SelectRow(int row) override { selected_ = row; }
     std::string SelectedStorePath() const override { return At(selected_).storePath; }
     EntryStamp SelectedStamp() const override { return At(selected_).stamp; }
+    std::optional<Moment> SelectedDeletedAt() const override { return At(selected_).deletedAt; }
     const TrashItem& SelectedItem() const { return At(selected_); }
 
   private:

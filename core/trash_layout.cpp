@@ -2,8 +2,6 @@
 
 #include "core/trash_info.h"
 
-#include <algorithm>
-
 namespace varnelo {
 
 namespace {
@@ -11,7 +9,6 @@ namespace {
 constexpr std::string_view kTrashInfoSuffix = ".trashinfo";
 // A real .trashinfo holds a path of at most PATH_MAX bytes, percent-encoded, and a date.
 constexpr std::size_t kTrashInfoLimit = std::size_t{64} << 10;
-constexpr std::size_t kNameMax = 255;
 
 std::string TrashInfoName(std::string_view entryName) {
     return std::string(entryName) + std::string(kTrashInfoSuffix);
@@ -25,20 +22,6 @@ std::string EntryOfTrashInfo(std::string_view recordName) {
 
 std::optional<Moment> TrashInfoDeletedAt(std::string_view record) {
     return ParseTrashInfo(record).deletedAt;
-}
-
-// "name.2", "name.3", ...; shortened, at a UTF-8 character's start, so that the record's
-// name still fits a file name.
-std::string NumberedName(std::string_view entryName, int attempt) {
-    // Built in place: "." + std::to_string(...) draws a false -Wrestrict from GCC 12 at -O3.
-    std::string suffix(1, '.');
-    suffix += std::to_string(attempt + 1);
-    const std::size_t room = kNameMax - kTrashInfoSuffix.size() - suffix.size();
-    std::size_t keep = std::min(entryName.size(), room);
-    while (keep > 0 && keep < entryName.size() &&
-           (static_cast<unsigned char>(entryName[keep]) & 0xC0) == 0x80)
-        --keep;
-    return std::string(entryName.substr(0, keep)) + suffix;
 }
 
 // One name of a folder's entry: on Windows neither slash may stand in it, on POSIX only "/"
@@ -88,7 +71,6 @@ const TrashLayout kFreedesktopTrash = {
     .recordName = TrashInfoName,
     .entryNameOfRecord = EntryOfTrashInfo,
     .deletedAt = TrashInfoDeletedAt,
-    .otherName = NumberedName,
     .sizeCache = "directorysizes",
 };
 

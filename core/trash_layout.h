@@ -29,9 +29,6 @@ struct TrashLayout {
     std::string (*entryNameOfRecord)(std::string_view recordName);
     // The moment of deletion a record gives; nullopt when it gives none.
     std::optional<Moment> (*deletedAt)(std::string_view record);
-    // Another name for an entry whose own name was taken while it was away; attempt
-    // counts from 1. Its record takes recordName of it.
-    std::string (*otherName)(std::string_view entryName, int attempt);
     // A cache of folder sizes by entry name, in the trash directory; "" when there is none.
     std::string_view sizeCache;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/file_id.h"
+#include "core/moment.h"
 
 namespace varnelo {
 
@@ -22,6 +24,8 @@ class TrashRows {
     virtual std::string SelectedStorePath() const = 0;
     // The entry as it was when the list was read.
     virtual EntryStamp SelectedStamp() const = 0;
+    // Its record's date then; empty when none could be read.
+    virtual std::optional<Moment> SelectedDeletedAt() const = 0;
 };
 
 }  // namespace varnelo

@@ -10,12 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/clear_session.h"
 #include "core/progress.h"
 #include "core/recycle_info.h"
 #include "platform/win/file_identity.h"
 #include "platform/win/file_time.h"
+#include "platform/win/recycle_bin_layout.h"
 #include "platform/win/unique_handle.h"
 #include "platform/win/wide_text.h"
+#include "platform/win/windows_file_system.h"
 
 namespace varnelo {
 
@@ -265,11 +268,20 @@ RecycleRoots DefaultRecycleRoots() {
 }
 
 std::optional<TrashContents> ReadRecycleBin(const RecycleRoots& roots, Progress& progress) {
+    const std::vector<RecycleDir> dirs = FindRecycleDirs(roots);
+    {
+        // A clear that was killed may have left items in its claim folder: they are settled
+        // before the folders are read, so that the list shows what went back.
+        std::vector<TrashDirRef> refs;
+        for (const RecycleDir& dir : dirs) refs.push_back({Narrow(dir.path), dir.id});
+        WindowsFileSystem fileSystem;
+        ClearSession(fileSystem, kRecycleBinLayout, std::move(refs)).RecoverInterrupted();
+    }
     TrashContents contents;
     // Every folder is listed first, so that the progress knows the whole count.
     std::vector<ListedDir> listed;
     std::size_t total = 0;
-    for (const RecycleDir& dir : FindRecycleDirs(roots)) {
+    for (const RecycleDir& dir : dirs) {
         listed.push_back(ListRecycleDir(dir, contents.trashDirs.size()));
         total += listed.back().entries.size();
         contents.trashDirs.push_back({Narrow(dir.path), dir.id});

@@ -1,6 +1,5 @@
 #include "platform/win/recycle_bin_layout.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,25 +29,6 @@ std::optional<Moment> RecordDeletedAt(std::string_view record) {
     return LocalMomentOfFileTime(info->deletedAt);
 }
 
-// "$R" + six letters and digits + the entry's extension, the form Windows gives its items, so
-// that the record "$I" + the same follows. The id comes from the name and the attempt: a
-// taken one gives way to the next attempt's.
-std::string OtherRecycleName(std::string_view entryName, int attempt) {
-    static constexpr char kIdCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const std::size_t dot = entryName.find('.', 2);
-    const std::string_view extension =
-        dot == std::string_view::npos ? std::string_view() : entryName.substr(dot);
-    // FNV-1a
-    std::uint64_t hash = 14695981039346656037u;
-    const auto mix = [&hash](std::uint64_t byte) { hash = (hash ^ byte) * 1099511628211u; };
-    for (const char c : entryName) mix(static_cast<unsigned char>(c));
-    for (int shift = 0; shift < 32; shift += 8)
-        mix((static_cast<unsigned>(attempt) >> shift) & 0xFF);
-    std::string name = "$R";
-    for (int i = 0; i < 6; ++i, hash /= 36) name += kIdCharacters[hash % 36];
-    return name + std::string(extension);
-}
-
 }  // namespace
 
 const TrashLayout kRecycleBinLayout = {
@@ -60,7 +40,6 @@ const TrashLayout kRecycleBinLayout = {
     .recordName = RecordOfEntry,
     .entryNameOfRecord = EntryOfRecord,
     .deletedAt = RecordDeletedAt,
-    .otherName = OtherRecycleName,
     .sizeCache = "",
 };
 

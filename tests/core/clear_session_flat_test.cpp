@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -30,10 +31,6 @@ std::string FlatEntryName(std::string_view record) {
     return "$R" + std::string(record.substr(2));
 }
 
-std::string FlatOtherName(std::string_view entry, int attempt) {
-    return std::string(entry) + "~" + std::to_string(attempt);
-}
-
 const TrashLayout kFlatTrash = {
     .separator = '/',
     .entryFolder = "",
@@ -43,7 +40,6 @@ const TrashLayout kFlatTrash = {
     .recordName = FlatRecordName,
     .entryNameOfRecord = FlatEntryName,
     .deletedAt = kFreedesktopTrash.deletedAt,  // the records here are .trashinfo texts
-    .otherName = FlatOtherName,
     .sizeCache = "",
 };
 
@@ -96,7 +92,10 @@ std::vector<TrashDirRef> Dirs(const MemoryFileSystem& on) { return {{kBin, on.Ls
 
 KillTarget Target(const MemoryFileSystem& on, const std::string& path = kEntry) {
     const std::optional<EntryStatus> status = on.Lstat(path);
-    return {.storePath = path, .listed = status ? StampOf(*status) : EntryStamp{}};
+    const std::optional<std::string> record = on.Content(kRecord);
+    return {.storePath = path,
+            .listed = status ? StampOf(*status) : EntryStamp{},
+            .listedDeletedAt = record ? kFlatTrash.deletedAt(*record) : std::nullopt};
 }
 
 KillResult KillOne(MemoryFileSystem& on, std::optional<Moment> cutoff = kCutoff) {
@@ -109,11 +108,15 @@ void Recover(MemoryFileSystem& on) {
     session.RecoverInterrupted();
 }
 
-// Another program finds no record without its entry.
-void ExpectNoGhost(const MemoryFileSystem& on) {
-    if (on.Exists(kRecord)) {
-        EXPECT_TRUE(on.Exists(kEntry));
-    }
+// Another program finds no record without its entry; while a session holds the entry, or
+// a killed one left it in its claim folder, the record keeps its name.
+enum class Held { Allowed, No };
+void ExpectNoGhost(const MemoryFileSystem& on, Held held = Held::No) {
+    if (!on.Exists(kRecord) || on.Exists(kEntry)) return;
+    const bool claimed = std::ranges::any_of(on.Snapshot(), [](const auto& entry) {
+        return InClaims(entry.first) && entry.first.ends_with("/$Rold");
+    });
+    EXPECT_TRUE(held == Held::Allowed && claimed);
 }
 
 struct Shape {
@@ -179,23 +182,24 @@ TEST(FlatClearSessionTest, RemovesOnlyEntriesDirectlyInTheFolder) {
         const std::size_t callsBefore = fs.CallCount();
         {
             ClearSession session(fs, kFlatTrash, Dirs(fs));
-            EXPECT_EQ(session.Kill({.storePath = path, .listed = Target(fs).listed}, kCutoff),
-                      KillResult::NotRemoved);
+            KillTarget target = Target(fs);
+            target.storePath = path;
+            EXPECT_EQ(session.Kill(target, kCutoff), KillResult::NotRemoved);
         }
         EXPECT_EQ(fs.CallCount(), callsBefore);
         EXPECT_EQ(fs.Snapshot(), before);
     }
 }
 
-TEST(FlatClearSessionTest, AVanishedItemLosesItsRecordOnlyWhenItStillGivesAnOldDate) {
+TEST(FlatClearSessionTest, AVanishedItemLosesItsRecordOnlyWhenItIsStillTheListedOne) {
     struct Case {
         const char* label;
         std::string record;
-        KillResult expected;
+        bool dropped;
     };
     const Case cases[] = {
-        {"old", kOldRecord, KillResult::AlreadyGone},
-        {"now newer", Record("2024-03-05T10:00:00"), KillResult::NotRemoved},
+        {"as listed", kOldRecord, true},
+        {"now newer", Record("2024-03-05T10:00:00"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -209,45 +213,36 @@ TEST(FlatClearSessionTest, AVanishedItemLosesItsRecordOnlyWhenItStillGivesAnOldD
         const auto others = Others(local);
 
         ClearSession session(local, kFlatTrash, Dirs(local));
-        EXPECT_EQ(session.Kill(target, kCutoff), c.expected);
-        EXPECT_EQ(local.Exists(kRecord), c.expected == KillResult::NotRemoved);
+        EXPECT_EQ(session.Kill(target, kCutoff), KillResult::AlreadyGone);
+        EXPECT_EQ(local.Exists(kRecord), !c.dropped);
         EXPECT_EQ(Others(local), others);
     }
 }
 
-// An item that cannot be removed completely comes back with its record; when another item
-// took its name meanwhile, under a free name, and the newcomer stays as it is.
-TEST(FlatClearSessionTest, APartlyRemovedItemGoesBackWithItsRecord) {
-    for (const bool nameTaken : {false, true}) {
-        SCOPED_TRACE(nameTaken ? "name taken meanwhile" : "name free");
-        MemoryFileSystem fs{kUser};
-        BuildBin(fs);
-        fs.AddFile(kEntry + "/stuck", "s");
-        fs.AddFile(kEntry + "/gone", "g");
-        fs.FailAt(FsCall::RemoveFile, kClaims + "/*/$Rold/stuck");
-        fs.SetHook([&](FsCall call, const std::string& path) {
-            if (nameTaken && call == FsCall::RemoveFile && path.ends_with("/stuck") &&
-                !fs.Exists(kEntry)) {
-                fs.AddFile(kEntry, "newcomer");
-                fs.AddFile(kRecord, Record("2024-03-05T10:00:00"));
-            }
-        });
-        const auto others = Others(fs);
-
-        EXPECT_EQ(KillOne(fs), KillResult::NotRemoved);
-        const std::string back = nameTaken ? kBin + "/$Rold~1" : kEntry;
-        const std::string backRecord = nameTaken ? kBin + "/$Iold~1" : kRecord;
-        EXPECT_EQ(fs.Content(back + "/stuck"), "s");
-        EXPECT_FALSE(fs.Exists(back + "/gone"));
-        EXPECT_EQ(fs.Content(backRecord), kOldRecord);
-        if (nameTaken) {
-            EXPECT_EQ(fs.Content(kEntry), "newcomer");
-            EXPECT_EQ(fs.Content(kRecord), Record("2024-03-05T10:00:00"));
-        } else {
-            EXPECT_EQ(Others(fs), others);
+// An item that cannot be removed completely comes back, its record never having left; a
+// program trashing another item of the same name meanwhile finds the name taken.
+TEST(FlatClearSessionTest, APartlyRemovedItemGoesBackToItsRecord) {
+    MemoryFileSystem fs{kUser};
+    BuildBin(fs);
+    fs.AddFile(kEntry + "/stuck", "s");
+    fs.AddFile(kEntry + "/gone", "g");
+    fs.FailAt(FsCall::RemoveFile, kClaims + "/*/$Rold/stuck");
+    bool tried = false;
+    fs.SetHook([&](FsCall call, const std::string& path) {
+        if (call == FsCall::RemoveFile && path.ends_with("/stuck")) {
+            tried = true;
+            EXPECT_TRUE(fs.Exists(kRecord));  // the name is still reserved
         }
-        EXPECT_FALSE(fs.Exists(kClaims));
-    }
+    });
+    const auto others = Others(fs);
+
+    EXPECT_EQ(KillOne(fs), KillResult::NotRemoved);
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(fs.Content(kEntry + "/stuck"), "s");
+    EXPECT_FALSE(fs.Exists(kEntry + "/gone"));
+    EXPECT_EQ(fs.Content(kRecord), kOldRecord);
+    EXPECT_EQ(Others(fs), others);
+    EXPECT_FALSE(fs.Exists(kClaims));
 }
 
 // Whatever call fails, and wherever a run is killed, the entry and its record, which share
@@ -292,7 +287,7 @@ TEST(FlatClearSessionTest, AFailureOrAKillAtAnyStepLeavesTheItemWholeOrGone) {
             local.Resume();
             EXPECT_EQ(local.OpenHandles(), 0u);
             EXPECT_EQ(Others(local), others);
-            ExpectNoGhost(local);
+            ExpectNoGhost(local, Held::Allowed);
             if (local.Exists(kEntry)) {
                 EXPECT_NE(result, KillResult::Removed);
             }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,9 +73,20 @@ class ClearSessionTest : public testing::Test {
         return dirs;
     }
 
+    // The item as a list reading it now would show it: the entry, and its record's date
+    // when the record is a regular file small enough to read.
     static KillTarget Target(const MemoryFileSystem& on, const std::string& path) {
         const std::optional<EntryStatus> status = on.Lstat(path);
-        return {.storePath = path, .listed = status ? StampOf(*status) : EntryStamp{}};
+        const std::string info =
+            kInfo + "/" + kFreedesktopTrash.recordName(path.substr(path.rfind('/') + 1));
+        const std::optional<EntryStatus> infoStatus = on.Lstat(info);
+        std::optional<Moment> deletedAt;
+        if (infoStatus && infoStatus->kind == EntryKind::File &&
+            on.Content(info)->size() <= kFreedesktopTrash.recordLimit)
+            deletedAt = kFreedesktopTrash.deletedAt(*on.Content(info));
+        return {.storePath = path,
+                .listed = status ? StampOf(*status) : EntryStamp{},
+                .listedDeletedAt = deletedAt};
     }
 
     // One session for one item, as the list's own delete and most cases here use it.
@@ -126,11 +139,15 @@ class ClearSessionTest : public testing::Test {
         return tree;
     }
 
-    // Another program finds no .trashinfo without its entry.
-    static void ExpectNoGhost(const MemoryFileSystem& on) {
-        if (on.Exists(InfoPath())) {
-            EXPECT_TRUE(on.Exists(ItemPath()));
-        }
+    // Another program finds no .trashinfo without its entry; while a session holds the
+    // entry, or a killed one left it in its claim folder, the record keeps its name.
+    enum class Held { Allowed, No };
+    static void ExpectNoGhost(const MemoryFileSystem& on, Held held = Held::No) {
+        if (!on.Exists(InfoPath()) || on.Exists(ItemPath())) return;
+        const bool claimed = std::ranges::any_of(on.Snapshot(), [](const auto& entry) {
+            return InClaims(entry.first) && entry.first.ends_with("/files/old item");
+        });
+        EXPECT_TRUE(held == Held::Allowed && claimed);
     }
 
     MemoryFileSystem fs{kUser};
@@ -179,27 +196,30 @@ TEST_F(ClearSessionTest, RemovesEveryKindOfItem) {
     }
 }
 
-// No other program can reach what is being removed: the item and its .trashinfo are in
-// the claim folder before anything in them is touched, and the .trashinfo goes only
-// once the entry is verifiably gone.
-TEST_F(ClearSessionTest, ClaimsTheItemBeforeWalkingItAndDropsTheRecordLast) {
+// No other program can reach what is being removed: the entry is in the claim folder
+// before anything in it is touched or its record is read, and the record, which never
+// moves, keeps the name reserved until everything below the entry is gone.
+TEST_F(ClearSessionTest, ClaimsTheEntryFirstAndDropsTheRecordOnlyOnceItsContentIsGone) {
     fs.AddFile(ItemPath() + "/a/b", "b");
 
     EXPECT_EQ(KillOne(fs), KillResult::Removed);
-    std::optional<std::size_t> recordClaim, entryClaim, firstRemoval, lastRemoval, recordRemoval;
+    std::optional<std::size_t> entryClaim, recordRead, firstRemoval, lastContentRemoval,
+        recordRemoval, entryRemoval;
     const auto& calls = fs.Calls();
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const test::CallRecord& call = calls[i];
-        if (call.call == FsCall::MoveEntry && call.path == InfoPath()) recordClaim = i;
+        EXPECT_FALSE(call.call == FsCall::MoveEntry && call.path == InfoPath());
         if (call.call == FsCall::MoveEntry && call.path == ItemPath()) entryClaim = i;
+        if (call.call == FsCall::ReadSmallFile && call.path == InfoPath()) recordRead = i;
+        if (call.call == FsCall::RemoveFile && call.path == InfoPath()) recordRemoval = i;
         const bool removal =
             call.call == FsCall::RemoveFile || call.call == FsCall::RemoveEmptyDirectory;
-        if (removal && InClaims(call.path) && call.path.ends_with(".trashinfo")) {
-            recordRemoval = i;
+        if (removal && InClaims(call.path) && call.path.ends_with("/files/old item")) {
+            entryRemoval = i;
         } else if (removal && InClaims(call.path) &&
-                   call.path.find("/files/") != std::string::npos) {
+                   call.path.find("/files/old item/") != std::string::npos) {
             if (!firstRemoval) firstRemoval = i;
-            lastRemoval = i;
+            lastContentRemoval = i;
         }
         if (test::Mutates(call.call) && call.result == FsCode::Ok) {
             EXPECT_TRUE(call.path == InfoPath() || call.path == ItemPath() || InClaims(call.path) ||
@@ -207,10 +227,12 @@ TEST_F(ClearSessionTest, ClaimsTheItemBeforeWalkingItAndDropsTheRecordLast) {
                 << call.path;
         }
     }
-    ASSERT_TRUE(recordClaim && entryClaim && firstRemoval && lastRemoval && recordRemoval);
-    EXPECT_LT(*recordClaim, *entryClaim);
-    EXPECT_LT(*entryClaim, *firstRemoval);
-    EXPECT_LT(*lastRemoval, *recordRemoval);
+    ASSERT_TRUE(entryClaim && recordRead && firstRemoval && lastContentRemoval && recordRemoval &&
+                entryRemoval);
+    EXPECT_LT(*entryClaim, *recordRead);
+    EXPECT_LT(*recordRead, *firstRemoval);
+    EXPECT_LT(*lastContentRemoval, *recordRemoval);
+    EXPECT_LT(*recordRemoval, *entryRemoval);
 }
 
 TEST_F(ClearSessionTest, RefusesPathsNotDirectlyInAFilesFolder) {
@@ -254,7 +276,8 @@ TEST_F(ClearSessionTest, RefusesPathsNotDirectlyInAFilesFolder) {
         SCOPED_TRACE(c.label);
         const auto before = fs.Snapshot();
         const std::size_t callsBefore = fs.CallCount();
-        const KillTarget target{.storePath = c.storePath, .listed = StampOf(*fs.Lstat(ItemPath()))};
+        KillTarget target = Target(fs, ItemPath());
+        target.storePath = c.storePath;
         {
             ClearSession session(fs, kFreedesktopTrash, Dirs(fs, c.trashDirs));
             EXPECT_EQ(session.Kill(target, kCutoff), KillResult::NotRemoved);
@@ -312,25 +335,35 @@ TEST_F(ClearSessionTest, LeavesAnEntryThatIsNotTheListedOne) {
     }
 }
 
-TEST_F(ClearSessionTest, NeedsATrashInfoThatStillGivesAnOldDate) {
+// The record read after the claim must be the one the list showed, still before the
+// cutoff: the item may have been restored and trashed anew since (a rename keeps the
+// inode), and only its record tells.
+TEST_F(ClearSessionTest, NeedsTheListedRecordStillGivingAnOldDate) {
+    const std::string listedOld = InfoText("2024-01-15T10:00:00");
     struct Case {
         const char* label;
-        std::optional<std::string> info;  // nullopt: no .trashinfo
+        std::string listed = InfoText("2024-01-15T10:00:00");  // the record the list read
+        std::optional<std::string> now;                        // at the clear; nullopt: no record
         KillResult expected = KillResult::NotRemoved;
         bool infoIsLink = false;
     };
     const Case cases[] = {
-        {.label = "rewritten with a newer date", .info = InfoText("2024-03-02T09:00:00")},
-        {.label = "exactly the cutoff", .info = InfoText("2024-03-01T00:00:00")},
-        {.label = "no DeletionDate", .info = "[Trash Info]\nPath=/home/u/docs/old\n"},
-        {.label = "unreadable date", .info = InfoText("last Tuesday")},
-        {.label = "date outside the group", .info = "[Other]\nDeletionDate=2020-01-01T00:00:00\n"},
+        {.label = "as listed, a second before the cutoff",
+         .listed = InfoText("2024-02-29T23:59:59"),
+         .now = InfoText("2024-02-29T23:59:59"),
+         .expected = KillResult::Removed},
+        {.label = "trashed again with a newer date", .now = InfoText("2024-03-02T09:00:00")},
+        {.label = "trashed again, still old", .now = InfoText("2023-06-01T09:00:00")},
+        {.label = "no DeletionDate", .now = "[Trash Info]\nPath=/home/u/docs/old\n"},
+        {.label = "unreadable date", .now = InfoText("last Tuesday")},
+        {.label = "date outside the group", .now = "[Other]\nDeletionDate=2024-01-15T10:00:00\n"},
         {.label = "larger than a real one can be",
-         .info = InfoText("2020-01-01T00:00:00") + std::string(65 << 10, '#')},
-        {.label = "missing", .info = std::nullopt},
-        {.label = "a link to an old one", .info = std::nullopt, .infoIsLink = true},
-        {.label = "a second before the cutoff",
-         .info = InfoText("2024-02-29T23:59:59"),
+         .now = InfoText("2024-01-15T10:00:00") + std::string(65 << 10, '#')},
+        {.label = "a link to the listed one", .now = std::nullopt, .infoIsLink = true},
+        // A program emptying the trash drops the record; the entry is one the list showed
+        // as old, and without its record nothing would keep another item off its name.
+        {.label = "dropped by another program",
+         .now = std::nullopt,
          .expected = KillResult::Removed},
     };
     for (const Case& c : cases) {
@@ -339,23 +372,43 @@ TEST_F(ClearSessionTest, NeedsATrashInfoThatStillGivesAnOldDate) {
         BuildTrash(local);
         local.AddFile(ItemPath() + "/content", "c");
         local.Erase(InfoPath());
-        if (c.info) local.AddFile(InfoPath(), *c.info);
+        local.AddFile(InfoPath(), c.listed);
+        const KillTarget listed = Target(local, ItemPath());
+        local.Erase(InfoPath());
+        if (c.now) local.AddFile(InfoPath(), *c.now);
         if (c.infoIsLink) {
-            local.AddFile("/home/u/old.trashinfo", InfoText("2020-01-01T00:00:00"));
+            local.AddFile("/home/u/old.trashinfo", listedOld);
             local.AddSymlink(InfoPath(), "/home/u/old.trashinfo");
         }
+        const auto before = local.Snapshot();
 
-        EXPECT_EQ(KillOne(local), c.expected);
+        EXPECT_EQ(KillOne(local, listed), c.expected);
         if (c.expected == KillResult::NotRemoved) {
-            EXPECT_FALSE(ChangedSomething(local));
-            EXPECT_TRUE(local.Exists(ItemPath() + "/content"));
+            EXPECT_EQ(local.Snapshot(), before);
+        } else {
+            EXPECT_FALSE(local.Exists(ItemPath()));
+            EXPECT_FALSE(local.Exists(InfoPath()));
         }
+        EXPECT_FALSE(local.Exists(kClaims));
+    }
+}
+
+// A cutoff is only applied to an item the list showed as older: the scan hands over no
+// other, and nothing else is looked at.
+TEST_F(ClearSessionTest, ByAgeTakesOnlyAnItemListedAsOld) {
+    fs.AddFile(ItemPath(), "x");
+    KillTarget target = Target(fs, ItemPath());
+    for (const std::optional<Moment> listed : {std::optional<Moment>(), std::optional(kCutoff)}) {
+        target.listedDeletedAt = listed;
+        const std::size_t callsBefore = fs.CallCount();
+        EXPECT_EQ(KillOne(fs, target), KillResult::NotRemoved);
+        EXPECT_EQ(fs.CallCount(), callsBefore);
     }
 }
 
 // An entry that went before the clear reached it leaves a .trashinfo that other
-// programs would list as an item with nothing behind it; it goes too, when it still
-// names an old item.
+// programs would list as an item with nothing behind it; it goes too, when it is still the
+// listed record and no other session holds the entry.
 TEST_F(ClearSessionTest, DropsTheRecordOfAnItemThatVanished) {
     struct Case {
         const char* label;
@@ -370,6 +423,15 @@ TEST_F(ClearSessionTest, DropsTheRecordOfAnItemThatVanished) {
          .remove = [](MemoryFileSystem& f) { f.Erase(ItemPath()); },
          .info = InfoText("2024-03-05T10:00:00"),
          .infoDropped = false},
+        {.label = "entry held by another session",
+         .remove =
+             [](MemoryFileSystem& f) {
+                 f.AddDirectory(kClaims, 0700);
+                 f.AddDirectory(kClaims + "/run-0123456789abcdef", 0700);
+                 f.AddDirectory(kClaims + "/run-0123456789abcdef/files", 0700);
+                 f.Rename(ItemPath(), kClaims + "/run-0123456789abcdef/files/old item");
+             },
+         .infoDropped = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -382,14 +444,24 @@ TEST_F(ClearSessionTest, DropsTheRecordOfAnItemThatVanished) {
         c.remove(local);
         const auto others = Others(local);
 
-        const KillResult result = KillOne(local, target);
+        {
+            ClearSession session(local, kFreedesktopTrash, Dirs(local));
+            // Opening the trash directory settles what a killed run left; the other session
+            // here is taken for a running one by holding its lock.
+            std::optional<ScopedDir> held;
+            if (local.Exists(kClaims + "/run-0123456789abcdef")) {
+                const DirHandle run =
+                    local.OpenDirectory(kClaims + "/run-0123456789abcdef").value();
+                held.emplace(local, run);
+                ASSERT_TRUE(local.TryLock(run).ok());
+            }
+            EXPECT_EQ(session.Kill(target, kCutoff), KillResult::AlreadyGone);
+        }
         EXPECT_EQ(local.Exists(InfoPath()), !c.infoDropped);
-        EXPECT_EQ(result, c.infoDropped ? KillResult::AlreadyGone : KillResult::NotRemoved);
         if (c.infoDropped) {
             EXPECT_EQ(local.Content(kSizes), "8192 1705284001 other\n");
         }
         EXPECT_EQ(Others(local), others);
-        EXPECT_FALSE(local.Exists(kClaims));
     }
 }
 
@@ -516,11 +588,6 @@ TEST_F(ClearSessionTest, APartlyRemovedItemGoesBackWithItsTrashInfo) {
              f.AddFile(ItemPath() + "/stuck", "s");
              f.FailAt(FsCall::RemoveFile, claimed + "/stuck", FsCode::Failed);
          }},
-        {"a top-level file that will not go",
-         [&](MemoryFileSystem& f) {
-             f.AddFile(ItemPath(), "s");
-             f.FailAt(FsCall::RemoveFile, claimed, FsCode::AccessDenied);
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -540,24 +607,80 @@ TEST_F(ClearSessionTest, APartlyRemovedItemGoesBackWithItsTrashInfo) {
     }
 }
 
-// While the item was away, another program trashed something under its name: the item
-// goes back under a free name with its record, and the newcomer stays as it is.
-TEST_F(ClearSessionTest, AnItemGoesBackUnderAFreeNameWhenItsOwnWasTaken) {
-    fs.AddFile(ItemPath() + "/stuck", "s");
-    fs.FailAt(FsCall::RemoveFile, kClaims + "/*/files/old item/stuck");
-    fs.SetHook([this](FsCall call, const std::string& path) {
-        if (call == FsCall::RemoveFile && path.ends_with("/stuck") && !fs.Exists(ItemPath())) {
-            fs.AddFile(InfoPath(), InfoText("2024-03-05T10:00:00"));
-            fs.AddFile(ItemPath(), "newcomer");
-        }
-    });
+// Once its record is dropped, the last step of a file's removal cannot go back: should it
+// fail, the entry waits in the claim folder, and the next session, finding no record,
+// finishes the removal. The report never counts it as removed.
+TEST_F(ClearSessionTest, AFileThatWillNotGoOnceItsRecordIsDroppedIsRemovedByTheNextSession) {
+    fs.AddFile(ItemPath(), "s");
+    fs.FailAt(FsCall::RemoveFile, kClaims + "/*/files/old item", FsCode::AccessDenied);
+    const auto others = Others(fs);
 
     EXPECT_EQ(KillOne(fs), KillResult::NotRemoved);
-    EXPECT_EQ(fs.Content(ItemPath()), "newcomer");
-    EXPECT_EQ(fs.Content(InfoPath()), InfoText("2024-03-05T10:00:00"));
-    EXPECT_EQ(fs.Content(kFiles + "/old item.2/stuck"), "s");
-    EXPECT_EQ(fs.Content(kInfo + "/old item.2.trashinfo"), InfoText("2024-01-15T10:00:00"));
+    EXPECT_FALSE(fs.Exists(InfoPath()));
+    EXPECT_FALSE(fs.Exists(ItemPath()));
+    EXPECT_EQ(std::ranges::count_if(
+                  fs.Snapshot(),
+                  [](const auto& entry) { return entry.first.ends_with("/files/old item"); }),
+              1);
+
+    fs.ClearFaults();
+    Recover(fs);
     EXPECT_FALSE(fs.Exists(kClaims));
+    EXPECT_EQ(Others(fs), others);
+}
+
+// Another program trashing a file of the same name (it reserves the name by making the
+// .trashinfo exclusively, then renames its file onto files/, as gio, trash-cli and KIO
+// do) never gets the name while the item is away, and never has its own file paired with
+// the old record, whenever it tries.
+TEST_F(ClearSessionTest, NoOtherProgramGetsTheNameWhileTheItemIsAway) {
+    const auto make = [](MemoryFileSystem& f) {
+        f.AddFile(ItemPath() + "/a/one", "1");
+        f.AddFile(ItemPath() + "/two", "2");
+        f.AddFile("/home/u/docs/old item", "newcomer");
+    };
+    const std::string newRecord = InfoText("2024-12-13T10:00:00");
+    // The trasher: the record only where none stands, then the file onto the entry's name
+    // (a rename that would replace a file standing there).
+    const auto trash = [&](MemoryFileSystem& f) {
+        if (f.Exists(InfoPath())) return false;
+        f.AddFile(InfoPath(), newRecord);
+        if (f.Exists(ItemPath()) && f.Lstat(ItemPath())->kind == EntryKind::Directory) {
+            f.Erase(InfoPath());
+            return false;
+        }
+        f.Erase(ItemPath());
+        return f.Rename("/home/u/docs/old item", ItemPath());
+    };
+    MemoryFileSystem clean{kUser};
+    BuildTrash(clean);
+    make(clean);
+    ASSERT_EQ(KillOne(clean), KillResult::Removed);
+    const std::size_t callCount = clean.CallCount();
+
+    for (std::size_t step = 0; step < callCount; ++step) {
+        SCOPED_TRACE("trashed before call " + std::to_string(step));
+        MemoryFileSystem local{kUser};
+        BuildTrash(local);
+        make(local);
+        const KillTarget listed = Target(local, ItemPath());
+        std::size_t calls = 0;
+        bool trashed = false;
+        local.SetHook([&](FsCall, const std::string&) {
+            if (calls++ >= step && !trashed) trashed = trash(local);
+        });
+
+        EXPECT_EQ(KillOne(local, listed), KillResult::Removed);
+        local.SetHook({});
+        if (!trashed) trashed = trash(local);
+        ASSERT_TRUE(trashed);
+        EXPECT_EQ(local.Content(ItemPath()), "newcomer");
+        EXPECT_EQ(local.Content(InfoPath()), newRecord);
+        EXPECT_FALSE(local.Exists(kClaims));
+        // The next clear leaves the newcomer: its record is its own.
+        EXPECT_EQ(KillOne(local, listed), KillResult::NotRemoved);
+        EXPECT_EQ(local.Content(ItemPath()), "newcomer");
+    }
 }
 
 // A restore by another program while the clear runs: before the claim it wins and the
@@ -615,6 +738,30 @@ TEST_F(ClearSessionTest, ARestoreDuringTheClearNeverLosesWhatItRestores) {
     }
 }
 
+// Restored (by a rename, which keeps the inode and birth time) and trashed again with a new
+// record just before the claim: the entry is the listed object, its record is not.
+TEST_F(ClearSessionTest, AnItemRestoredAndTrashedAgainMeanwhileStays) {
+    fs.AddFile(ItemPath() + "/content", "c");
+    const KillTarget listed = Target(fs, ItemPath());
+    const std::string newRecord = InfoText("2024-12-13T10:00:00");
+    bool done = false;
+    fs.SetHook([&](FsCall call, const std::string& path) {
+        if (done || call != FsCall::MoveEntry || path != ItemPath()) return;
+        done = true;
+        ASSERT_TRUE(fs.Rename(ItemPath(), kRestored));
+        fs.Erase(InfoPath());
+        fs.AddFile(InfoPath(), newRecord);
+        ASSERT_TRUE(fs.Rename(kRestored, ItemPath()));
+    });
+
+    EXPECT_EQ(KillOne(fs, listed), KillResult::NotRemoved);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(fs.Lstat(ItemPath())->id, listed.listed.id);
+    EXPECT_EQ(fs.Content(ItemPath() + "/content"), "c");
+    EXPECT_EQ(fs.Content(InfoPath()), newRecord);
+    EXPECT_FALSE(fs.Exists(kClaims));
+}
+
 // Whatever call fails, with whatever answer: nothing outside the item is touched,
 // nothing is left open, the answer never claims more than was done, another program
 // never sees a .trashinfo without its entry, and the next session puts right what this
@@ -669,7 +816,7 @@ TEST_F(ClearSessionTest, StaysHonestWhicheverCallFails) {
 
                     EXPECT_EQ(Others(local), others);
                     EXPECT_EQ(local.OpenHandles(), 0u);
-                    ExpectNoGhost(local);
+                    ExpectNoGhost(local, Held::Allowed);
                     for (const test::CallRecord& call : local.Calls())
                         if (test::Mutates(call.call) && call.result == FsCode::Ok) {
                             EXPECT_TRUE(InItem(call.path) || call.path == InfoPath() ||
@@ -738,7 +885,7 @@ TEST_F(ClearSessionTest, AKillAtAnyStepIsSettledByTheNextSession) {
         local.SetHook({});
         local.Resume();
         EXPECT_EQ(local.OpenHandles(), 0u);
-        ExpectNoGhost(local);
+        ExpectNoGhost(local, Held::Allowed);
         EXPECT_EQ(Others(local), others);
 
         Recover(local);
@@ -761,6 +908,7 @@ TEST_F(ClearSessionTest, AKillAtAnyStepIsSettledByTheNextSession) {
 // A cache rewrite killed before its rename leaves its temporary file in the claim folder;
 // the next session takes it away, and with it the folder.
 TEST_F(ClearSessionTest, ATemporaryFileLeftByAKilledRewriteIsRemoved) {
+    fs.AddDirectory(kClaims, 0700);
     fs.AddFile(kClaims + "/.directorysizes.4242.0.1f", "half written");
     fs.AddFile(ItemPath(), "x");
     const auto others = Others(fs);
@@ -880,8 +1028,8 @@ TEST_F(ClearSessionTest, APickedItemKeepsEveryOtherCheck) {
         MemoryFileSystem local{kUser};
         BuildTrash(local);
         local.AddFile(ItemPath() + "/content", "c");
-        const KillTarget target{.storePath = c.storePath,
-                                .listed = StampOf(*local.Lstat(ItemPath()))};
+        KillTarget target = Target(local, ItemPath());
+        target.storePath = c.storePath;
         if (c.change) c.change(local);
         const auto before = local.Snapshot();
 
@@ -889,6 +1037,170 @@ TEST_F(ClearSessionTest, APickedItemKeepsEveryOtherCheck) {
         EXPECT_EQ(local.Snapshot(), before);
         EXPECT_EQ(local.OpenHandles(), 0u);
     }
+}
+
+// The claim folder is the program's own or it is not used: a link, a file, a mount point,
+// a folder of another user or one others may enter loses nothing, its trash directory is
+// not cleared, and the session names it.
+TEST_F(ClearSessionTest, LeavesATrashWhoseClaimFolderIsNotTheProgramsOwn) {
+    struct Case {
+        const char* label;
+        std::function<void(MemoryFileSystem&)> make;
+    };
+    const std::string run = kClaims + "/run-0123456789abcdef";
+    const Case cases[] = {
+        {"a link to another folder",
+         [](MemoryFileSystem& f) {
+             f.AddFile("/home/u/elsewhere/run-0123456789abcdef/files/x", "x");
+             f.AddFile("/home/u/elsewhere/mine", "m");
+             f.AddSymlink(kClaims, "/home/u/elsewhere");
+         }},
+        {"a file", [](MemoryFileSystem& f) { f.AddFile(kClaims, "notes"); }},
+        {"another file system mounted there",
+         [&](MemoryFileSystem& f) {
+             f.AddFile(run + "/files/x", "x");
+             f.Chmod(kClaims, 0700);
+             f.MountAt(kClaims);
+         }},
+        {"a bind mount of another folder",
+         [&](MemoryFileSystem& f) {
+             f.AddFile(run + "/files/x", "x");
+             f.Chmod(kClaims, 0700);
+             f.MountAt(kClaims, true);
+         }},
+        {"another user's",
+         [&](MemoryFileSystem& f) {
+             f.AddFile(run + "/files/x", "x");
+             f.Chmod(kClaims, 0700);
+             f.Chown(kClaims, 0);
+         }},
+        {"open to others",
+         [&](MemoryFileSystem& f) {
+             f.AddFile(run + "/files/x", "x");
+             f.Chmod(kClaims, 0777);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryFileSystem local{kUser};
+        BuildTrash(local);
+        local.AddFile(ItemPath(), "old");
+        c.make(local);
+        const auto before = local.Snapshot();
+
+        ClearSession session(local, kFreedesktopTrash, Dirs(local));
+        session.RecoverInterrupted();
+        EXPECT_EQ(session.Kill(Target(local, ItemPath()), kCutoff), KillResult::NotRemoved);
+        EXPECT_EQ(session.ForeignClaimFolders(), std::vector<std::string>{kClaims});
+        EXPECT_EQ(local.Snapshot(), before);
+    }
+}
+
+// The next session settles a killed run from what it finds: an entry whose record is in
+// place goes back, one whose record was dropped is removed; a run of an earlier version,
+// which moved the record first, gets its record back before its entry.
+TEST_F(ClearSessionTest, SettlesEachStateAKilledRunLeaves) {
+    const std::string run = kClaims + "/run-0123456789abcdef";
+    struct Case {
+        const char* label;
+        std::function<void(MemoryFileSystem&)> make;
+        bool back;  // else gone, record and all
+    };
+    const Case cases[] = {
+        {"claimed, record in place",
+         [&](MemoryFileSystem& f) { f.AddFile(run + "/files/old item/a", "a"); }, true},
+        {"claimed, record dropped",
+         [&](MemoryFileSystem& f) {
+             f.AddFile(run + "/files/old item/a", "a");
+             f.Erase(InfoPath());
+         },
+         false},
+        {"emptied, record dropped",
+         [&](MemoryFileSystem& f) {
+             f.AddDirectory(run + "/files/old item");
+             f.Erase(InfoPath());
+         },
+         false},
+        {"earlier version: record and entry claimed",
+         [&](MemoryFileSystem& f) {
+             f.AddFile(run + "/files/old item/a", "a");
+             f.AddDirectory(run + "/info", 0700);
+             f.Rename(InfoPath(), run + "/info/old item.trashinfo");
+         },
+         true},
+        {"earlier version: record claimed, entry not yet",
+         [&](MemoryFileSystem& f) {
+             f.AddFile(ItemPath() + "/a", "a");
+             f.AddDirectory(run + "/info", 0700);
+             f.Rename(InfoPath(), run + "/info/old item.trashinfo");
+         },
+         true},
+        {"earlier version: entry removed, record left",
+         [&](MemoryFileSystem& f) {
+             f.AddDirectory(run + "/info", 0700);
+             f.Rename(InfoPath(), run + "/info/old item.trashinfo");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryFileSystem local{kUser};
+        BuildTrash(local);
+        local.Chmod(kTrash, 0700);
+        local.AddDirectory(kClaims, 0700);
+        local.AddDirectory(run, 0700);
+        local.AddDirectory(run + "/files", 0700);
+        const std::string info = *local.Content(InfoPath());
+        c.make(local);
+        const auto others = Others(local);
+
+        Recover(local);
+        EXPECT_FALSE(local.Exists(kClaims));
+        EXPECT_EQ(Others(local), others);
+        if (c.back) {
+            EXPECT_EQ(local.Content(ItemPath() + "/a"), "a");
+            EXPECT_EQ(local.Content(InfoPath()), info);
+        } else {
+            EXPECT_FALSE(local.Exists(ItemPath()));
+            EXPECT_FALSE(local.Exists(InfoPath()));
+        }
+    }
+}
+
+// Only what has the shape a session writes is settled; anything else in the claim folder
+// stays as it is, whoever put it there.
+TEST_F(ClearSessionTest, LeavesWhatNoSessionWroteInTheClaimFolder) {
+    const std::string run = kClaims + "/run-0123456789abcdef";
+    fs.AddDirectory(kClaims, 0700);
+    fs.AddFile(kClaims + "/notes.txt", "the user's own");
+    fs.AddFile(kClaims + "/misc/file", "f");
+    fs.AddFile(kClaims + "/run-1/files/x", "not a run's name");
+    const auto addRun = [&](const std::string& name) {
+        fs.AddDirectory(kClaims + "/" + name, 0700);
+        fs.AddDirectory(kClaims + "/" + name + "/files", 0700);
+    };
+    addRun("run-aaaaaaaaaaaaaaaa");
+    fs.AddFile(kClaims + "/run-aaaaaaaaaaaaaaaa/files/theirs", "another user's run");
+    fs.Chown(kClaims + "/run-aaaaaaaaaaaaaaaa", 0);
+    fs.AddFile("/home/u/elsewhere/y", "y");
+    fs.AddDirectory(kClaims + "/run-bbbbbbbbbbbbbbbb", 0700);
+    fs.AddSymlink(kClaims + "/run-bbbbbbbbbbbbbbbb/files", "/home/u/elsewhere");
+    // An earlier version's record that is no record of its own.
+    addRun("run-cccccccccccccccc");
+    fs.AddDirectory(kClaims + "/run-cccccccccccccccc/info", 0700);
+    fs.AddFile(kClaims + "/run-cccccccccccccccc/info/bare.trashinfo",
+               InfoText("2020-01-01T00:00:00"));
+    fs.Chown(kClaims + "/run-cccccccccccccccc/info/bare.trashinfo", 0);
+    fs.AddFile(kClaims + "/run-cccccccccccccccc/files/big", "an entry beside no real record");
+    fs.AddFile(kClaims + "/run-cccccccccccccccc/info/big.trashinfo",
+               InfoText("2020-01-01T00:00:00") + std::string(65 << 10, '#'));
+    fs.AddFile(kClaims + "/.directorysizes.4242.0.1f", "another user's");
+    fs.Chown(kClaims + "/.directorysizes.4242.0.1f", 0);
+    fs.AddFile(kFiles + "/bare", "an entry without a record");
+    const auto before = fs.Snapshot();
+
+    Recover(fs);
+    EXPECT_EQ(fs.Snapshot(), before);
 }
 
 }  // namespace

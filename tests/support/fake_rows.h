@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@ struct FakeRow {
     std::string sizeText{};
     std::string storePath{};
     EntryStamp stamp{};
+    std::optional<Moment> deletedAt{};
 };
 
 // A list held in memory that refuses rows outside it, as the real one does, and keeps
@@ -38,6 +40,7 @@ class FakeRows : public TrashRows {
     }
     std::string SelectedStorePath() const override { return At(selected).storePath; }
     EntryStamp SelectedStamp() const override { return At(selected).stamp; }
+    std::optional<Moment> SelectedDeletedAt() const override { return At(selected).deletedAt; }
 
     int selected = -1;
     std::vector<int> selections;

@@ -78,6 +78,11 @@ class MemoryFileSystem final : public FileSystem {
     void FailCall(std::size_t index, FsCode code = FsCode::Failed);
     // A "*" component of path stands for any one name.
     void FailAt(FsCall call, const std::string& path, FsCode code = FsCode::Failed);
+    // Drops the faults of FailCall and FailAt.
+    void ClearFaults() {
+        failIndex_.reset();
+        pathFaults_.clear();
+    }
     // From now on every counted call fails and changes nothing, as if the process making
     // them had been killed; handles can still be closed, as the kernel does.
     void Halt() { halted_ = true; }

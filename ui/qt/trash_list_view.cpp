@@ -271,6 +271,11 @@ EntryStamp TrashListView::SelectedStamp() const {
     return row < 0 || !ShowsTrashRoot() ? EntryStamp{} : model_->Browser().Item(row).stamp;
 }
 
+std::optional<Moment> TrashListView::SelectedDeletedAt() const {
+    const int row = SelectedRowIndex();
+    return row < 0 || !ShowsTrashRoot() ? std::nullopt : model_->Browser().Item(row).deletedAt;
+}
+
 void TrashListView::SelectAndShow(int row) {
     const QModelIndex index = model_->index(row, 0);
     selectionModel()->setCurrentIndex(
@@ -351,7 +356,7 @@ void TrashListView::DeleteRow(int row) {
     const KillResult result = [&] {
         PosixFileSystem fileSystem;
         ClearSession session(fileSystem, kFreedesktopTrash, TrashDirs());
-        return session.Kill({.storePath = item.storePath, .listed = item.stamp}, std::nullopt);
+        return session.Kill(TargetOf(item), std::nullopt);
     }();
     Tell(DeleteMessage(result, name));
     ReloadList();

@@ -94,6 +94,7 @@ class TrashListView : public QTreeView, public TrashRows {
     // Empty while a folder is on view: only trash items are ever removed.
     std::string SelectedStorePath() const override;
     EntryStamp SelectedStamp() const override;
+    std::optional<Moment> SelectedDeletedAt() const override;
 
     int SelectedRowIndex() const;
 

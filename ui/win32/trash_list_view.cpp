@@ -179,6 +179,11 @@ EntryStamp TrashListView::SelectedStamp() const {
     return row < 0 || browser_.ShowsFolder() ? EntryStamp{} : browser_.Item(row).stamp;
 }
 
+std::optional<Moment> TrashListView::SelectedDeletedAt() const {
+    const int row = SelectedRowIndex();
+    return row < 0 || browser_.ShowsFolder() ? std::nullopt : browser_.Item(row).deletedAt;
+}
+
 void TrashListView::ScrollToTop() const { SendMessageW(hwnd_, WM_VSCROLL, SB_TOP, 0); }
 
 void TrashListView::ShowAtTop(int row) const {
@@ -432,7 +437,7 @@ void TrashListView::DeleteRow(int row) {
     const KillResult result = [&] {
         WindowsFileSystem fileSystem;
         ClearSession session(fileSystem, kRecycleBinLayout, TrashDirs());
-        return session.Kill({.storePath = item.storePath, .listed = item.stamp}, std::nullopt);
+        return session.Kill(TargetOf(item), std::nullopt);
     }();
     Tell(DeleteMessage(result, name));
     ReloadList();

@@ -54,6 +54,7 @@ class TrashListView : public Control, public TrashRows {
     std::string SelectedStorePath() const override;
     // Empty while a folder is on view: only trash items are ever removed.
     EntryStamp SelectedStamp() const override;
+    std::optional<Moment> SelectedDeletedAt() const override;
 
     int SelectedRowIndex() const;
     void ScrollToTop() const;

@@ -54,8 +54,7 @@ ClearCount ClearListed(const TrashContents& contents, Moment cutoff) {
     ClearCount count;
     for (const TrashItem& item : contents.items) {
         if (!item.deletedAt || !(*item.deletedAt < cutoff)) continue;
-        const KillResult r =
-            session.Kill({.storePath = item.storePath, .listed = item.stamp}, cutoff);
+        const KillResult r = session.Kill(TargetOf(item), cutoff);
         (r == KillResult::NotRemoved ? count.notRemoved : count.removed) += 1;
     }
     return count;

@@ -134,11 +134,8 @@ TEST_F(ClearPeersTest, ATrashPathWithDoubledSlashesIsTheSameTrash) {
     PosixFileSystem fileSystem;
     {
         ClearSession session(fileSystem, kFreedesktopTrash, contents.trashDirs);
-        EXPECT_EQ(session.Kill({item("old.txt").storePath, item("old.txt").stamp}, kFarFuture),
-                  KillResult::Removed);
-        EXPECT_EQ(
-            session.Kill({item("picked.txt").storePath, item("picked.txt").stamp}, std::nullopt),
-            KillResult::Removed);
+        EXPECT_EQ(session.Kill(TargetOf(item("old.txt")), kFarFuture), KillResult::Removed);
+        EXPECT_EQ(session.Kill(TargetOf(item("picked.txt")), std::nullopt), KillResult::Removed);
     }
     const TrashItem back = item("back.txt");
     EXPECT_EQ(
@@ -189,7 +186,7 @@ TEST_F(ClearPeersTest, ARestoreDuringAClearGetsAllOrNothing) {
         KillResult result;
         {
             ClearSession session(hooked, kFreedesktopTrash, contents.trashDirs);
-            result = session.Kill({.storePath = item.storePath, .listed = item.stamp}, kFarFuture);
+            result = session.Kill(TargetOf(item), kFarFuture);
         }
         EXPECT_TRUE(restoreRan);
         EXPECT_EQ(result, c.expected);

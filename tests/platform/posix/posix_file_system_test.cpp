@@ -147,8 +147,10 @@ TEST_F(PosixTrashTest, LeavesItemsThatAreNotOldOrNotTheListedOnes) {
              t.WriteInfo("item", "2024-05-01T12:00:00");
          },
          KillResult::NotRemoved},
+        // Another program emptying the trash drops the record; the entry, which it would
+        // remove next, is one the list showed as old.
         {".trashinfo gone", [](PosixTrashTest& t) { fs::remove(t.InfoOf("item")); },
-         KillResult::NotRemoved},
+         KillResult::Removed},
         {"entry replaced by another",
          [](PosixTrashTest& t) {
              fs::rename(t.Entry("item"), t.sandbox.root() / "moved-away");
@@ -173,18 +175,21 @@ TEST_F(PosixTrashTest, LeavesItemsThatAreNotOldOrNotTheListedOnes) {
         Sandbox::WriteFile(Entry("item") / "content", "c");
         WriteInfo("item", kOldDate);
         const fs::path path = Entry("item");
-        const EntryStamp listed = test::StampOf(path);
+        const KillTarget listed = test::ListedTarget(trash, "item");
         c.change(*this);
         auto before = Listing(sandbox.root());
         if (c.expected == KillResult::AlreadyGone)
             before.erase(InfoOf("item").lexically_relative(sandbox.root()).string());
+        if (c.expected == KillResult::Removed)
+            std::erase_if(before, [&](const auto& entry) {
+                return entry.first.starts_with(path.lexically_relative(sandbox.root()).string());
+            });
 
         sandbox.RequireInside(path);
         PosixFileSystem posix;
         {
             ClearSession session(posix, kFreedesktopTrash, {test::DirRef(trash)});
-            EXPECT_EQ(session.Kill({.storePath = path.string(), .listed = listed}, kCutoff),
-                      c.expected);
+            EXPECT_EQ(session.Kill(listed, kCutoff), c.expected);
         }
         EXPECT_EQ(Listing(sandbox.root()), before);
     }
@@ -222,9 +227,9 @@ TEST_F(PosixTrashTest, RefusesPathsNotDirectlyInFilesFolder) {
     ClearSession session(posix, kFreedesktopTrash, {test::DirRef(trash)});
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(
-            session.Kill({.storePath = path, .listed = test::StampOf(Entry("item"))}, kCutoff),
-            KillResult::NotRemoved);
+        KillTarget target = test::ListedTarget(trash, "item");
+        target.storePath = path;
+        EXPECT_EQ(session.Kill(target, kCutoff), KillResult::NotRemoved);
     }
     EXPECT_EQ(Listing(sandbox.root()), before);
 }

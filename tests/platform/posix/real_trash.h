@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/file_id.h"
 #include "core/moment.h"
 #include "core/progress.h"
+#include "core/trash_info.h"
 #include "platform/posix/entry_stat.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/trash_reader.h"
@@ -37,6 +39,17 @@ inline EntryStamp StampOf(const std::filesystem::path& path) {
     struct statx sx {};
     if (StatEntryAt(AT_FDCWD, path.c_str(), 0, sx) != 0) return {};
     return varnelo::StampOf(sx);
+}
+
+// The item <trash>/files/<name> as a list reading it now would show it, its record's date
+// with it.
+inline KillTarget ListedTarget(const std::filesystem::path& trash, const std::string& name) {
+    const std::filesystem::path path = trash / "files" / name;
+    const std::filesystem::path info = trash / "info" / (name + ".trashinfo");
+    std::optional<Moment> deletedAt;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(info)))
+        deletedAt = ParseTrashInfo(Sandbox::ReadFile(info)).deletedAt;
+    return {.storePath = path.string(), .listed = StampOf(path), .listedDeletedAt = deletedAt};
 }
 
 inline TrashDirRef DirRef(const std::filesystem::path& trash) {
@@ -92,7 +105,7 @@ inline KillResult KillInSandbox(const Sandbox& sandbox, const std::filesystem::p
     sandbox.RequireInside(path);
     PosixFileSystem fs;
     ClearSession session(fs, kFreedesktopTrash, {DirRef(trash)});
-    return session.Kill({.storePath = path.string(), .listed = StampOf(path)}, cutoff);
+    return session.Kill(ListedTarget(trash, name), cutoff);
 }
 
 }  // namespace varnelo::test

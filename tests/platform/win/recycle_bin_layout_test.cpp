@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <set>
 #include <string>
 
 #include "tests/platform/win/recycle_store.h"
@@ -47,27 +46,6 @@ TEST(RecycleBinLayoutTest, PairsEachEntryWithItsRecord) {
     EXPECT_EQ(kRecycleBinLayout.recordFolder, "");
     EXPECT_EQ(kRecycleBinLayout.separator, '\\');
     EXPECT_EQ(kRecycleBinLayout.sizeCache, "");
-}
-
-// An item that goes back while its name is taken gets another name of Windows' own form, with
-// its extension, so that Explorer still opens it with the same program.
-TEST(RecycleBinLayoutTest, GivesAnotherNameOfTheSameFormForEachAttempt) {
-    for (const std::string extension : {"", ".txt", ".tar.gz"}) {
-        SCOPED_TRACE(extension);
-        const std::string name = "$RAB12CD" + extension;
-        std::set<std::string> seen;
-        for (int attempt = 1; attempt <= 100; ++attempt) {
-            const std::string other = kRecycleBinLayout.otherName(name, attempt);
-            ASSERT_EQ(other.size(), name.size()) << other;
-            EXPECT_TRUE(other.starts_with("$R")) << other;
-            EXPECT_TRUE(other.ends_with(extension)) << other;
-            for (const char c : other.substr(2, 6))
-                EXPECT_TRUE((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) << other;
-            EXPECT_NE(other, name);
-            seen.insert(other);
-        }
-        EXPECT_EQ(seen.size(), 100u);
-    }
 }
 
 TEST(RecycleBinLayoutTest, ReadsTheDeletionMomentOfARecord) {

@@ -56,16 +56,16 @@ void AddItem(const RecycleStore& store, const std::wstring& id,
     store.WriteRecord(id, store.folder().parent_path().parent_path() / L"docs" / id, deletedAt);
 }
 
-std::optional<KillTarget> TargetOf(const TrashContents& contents, const std::wstring& id) {
+std::optional<KillTarget> ListedTarget(const TrashContents& contents, const std::wstring& id) {
     const TrashItem* item = test::ItemOf(contents, id);
     if (item == nullptr) return std::nullopt;
-    return KillTarget{.storePath = item->storePath, .listed = item->stamp};
+    return TargetOf(*item);
 }
 
 // One session for one item, as the list's own delete and most cases here use it.
 KillResult KillOne(FileSystem& files, const TrashContents& contents, const std::wstring& id,
                    std::optional<Moment> cutoff = kCutoff) {
-    const std::optional<KillTarget> target = TargetOf(contents, id);
+    const std::optional<KillTarget> target = ListedTarget(contents, id);
     EXPECT_TRUE(target) << Narrow(id);
     if (!target) return KillResult::NotRemoved;
     ClearSession session(files, kRecycleBinLayout, contents.trashDirs);
@@ -89,6 +89,14 @@ std::map<std::wstring, std::string> TreeWithout(const StoreSandbox& sandbox,
 }
 
 fs::path ClaimFolder(const RecycleStore& store) { return store.folder() / L"$Varnelo"; }
+
+// Whether a session's run folder holds the item's $R.
+bool HeldInClaimFolder(const RecycleStore& store, const std::wstring& id) {
+    std::error_code ec;
+    for (const auto& run : fs::directory_iterator(ClaimFolder(store), ec))
+        if (fs::exists(run.path() / store.Entry(id).filename())) return true;
+    return false;
+}
 
 class RecycleClearTest : public testing::Test {
   protected:
@@ -114,8 +122,7 @@ TEST_F(RecycleClearTest, ClearsTheOldItemsWholeAndLeavesEverythingElse) {
     {
         ClearSession session(files_, kRecycleBinLayout, contents.trashDirs);
         for (const TrashItem& item : contents.items)
-            results[item.entryName] =
-                session.Kill({.storePath = item.storePath, .listed = item.stamp}, kCutoff);
+            results[item.entryName] = session.Kill(TargetOf(item), kCutoff);
     }
     EXPECT_EQ(results, (std::map<std::string, KillResult>{
                            {"$RFILE01.txt", KillResult::Removed},
@@ -141,7 +148,7 @@ TEST(RecycleClearChangesTest, LeavesItemsThatAreNotWhatTheListShowed) {
         std::function<void(const RecycleStore&)> change;  // after the list was read
         KillResult expected;
         bool recordDropped = false;
-        bool alsoPicked = false;  // refused as well when the user picks the item
+        bool alsoPicked = false;  // the same when the user picks the item
     };
     const Case cases[] = {
         {"entry trashed again under the name",
@@ -153,8 +160,9 @@ TEST(RecycleClearChangesTest, LeavesItemsThatAreNotWhatTheListShowed) {
         {"record gives a newer date now",
          [&](const RecycleStore& s) { s.WriteRecord(id, L"C:\\docs\\a.txt", kNewer); },
          KillResult::NotRemoved},
+        // Dropped by another program emptying the bin, which would remove the $R next.
         {"record gone", [&](const RecycleStore& s) { fs::remove(s.Record(id)); },
-         KillResult::NotRemoved},
+         KillResult::Removed, true},
         {"entry already gone", [&](const RecycleStore& s) { fs::remove(s.Entry(id)); },
          KillResult::AlreadyGone, true},
         {"entry gone, its record now newer",
@@ -162,7 +170,7 @@ TEST(RecycleClearChangesTest, LeavesItemsThatAreNotWhatTheListShowed) {
              fs::remove(s.Entry(id));
              s.WriteRecord(id, L"C:\\docs\\a.txt", kNewer);
          },
-         KillResult::NotRemoved},
+         KillResult::AlreadyGone},
         {"another Recycle Bin folder in the listed one's place",
          [&](const RecycleStore& s) {
              fs::rename(s.folder(), s.folder().wstring() + L"-listed");
@@ -185,7 +193,8 @@ TEST(RecycleClearChangesTest, LeavesItemsThatAreNotWhatTheListShowed) {
         if (c.alsoPicked) {
             EXPECT_EQ(KillOne(files, contents, id, std::nullopt), c.expected);
         }
-        EXPECT_EQ(TreeBelow(sandbox.root()), c.recordDropped ? withoutRecord : before);
+        EXPECT_EQ(TreeBelow(sandbox.root()),
+                  c.recordDropped || c.expected == KillResult::Removed ? withoutRecord : before);
     }
 }
 
@@ -233,6 +242,46 @@ TEST_F(RecycleClearTest, AnItemThatIsALinkIsNeverFollowed) {
     EXPECT_EQ(Exists(store_.Record(id)), result == KillResult::NotRemoved);
     EXPECT_EQ(StoreSandbox::ReadFile(store_.folder() / L"linked" / L"kept.txt"), "kept");
     EXPECT_FALSE(Exists(ClaimFolder(store_)));
+}
+
+// Reading the bin settles what a killed clear left in its run folder, as the next clear
+// would: a $R whose $I is in place is listed again, one whose $I was dropped is removed, and
+// whatever no session wrote there stays as it is.
+TEST_F(RecycleClearTest, ReadingTheBinSettlesAKilledRunAndLeavesStrangersAlone) {
+    AddItem(store_, L"BACK01.txt", [](const fs::path& p) { WriteFile(p, "back"); });
+    AddItem(store_, L"GONE01", MakeTree);
+    const fs::path run = ClaimFolder(store_) / L"run-0123456789abcdef";
+    fs::create_directories(run);
+    fs::rename(store_.Entry(L"BACK01.txt"), run / L"$RBACK01.txt");
+    fs::rename(store_.Entry(L"GONE01"), run / L"$RGONE01");
+    fs::remove(store_.Record(L"GONE01"));
+    WriteFile(ClaimFolder(store_) / L"notes.txt", "the user's own");
+    WriteFile(ClaimFolder(store_) / L"run-1" / L"$RSTRAY.txt", "not a run of the program's");
+
+    const TrashContents contents = store_.Read();
+    ASSERT_EQ(contents.items.size(), 1u);
+    EXPECT_EQ(contents.items.front().entryName, "$RBACK01.txt");
+    EXPECT_EQ(StoreSandbox::ReadFile(store_.Entry(L"BACK01.txt")), "back");
+    EXPECT_FALSE(Exists(store_.Entry(L"GONE01")));
+    EXPECT_FALSE(Exists(run));
+    EXPECT_EQ(StoreSandbox::ReadFile(ClaimFolder(store_) / L"notes.txt"), "the user's own");
+    EXPECT_EQ(StoreSandbox::ReadFile(ClaimFolder(store_) / L"run-1" / L"$RSTRAY.txt"),
+              "not a run of the program's");
+}
+
+// A $Varnelo that is not a folder blocks nothing silently: that bin is not cleared, the session
+// names it, and it stays as it is.
+TEST_F(RecycleClearTest, AClaimFolderThatIsAFileIsNamedAndLeftAlone) {
+    AddItem(store_, L"OLD01.txt", [](const fs::path& p) { WriteFile(p, "old"); });
+    WriteFile(ClaimFolder(store_), "a file of the user's");
+    const TrashContents contents = store_.Read();
+    const auto before = TreeBelow(sandbox_.root());
+
+    ClearSession session(files_, kRecycleBinLayout, contents.trashDirs);
+    EXPECT_EQ(session.Kill(TargetOf(contents.items.at(0)), kCutoff), KillResult::NotRemoved);
+    EXPECT_EQ(session.ForeignClaimFolders(),
+              std::vector<std::string>{Narrow(ClaimFolder(store_).wstring())});
+    EXPECT_EQ(TreeBelow(sandbox_.root()), before);
 }
 
 // Whichever call fails, once or from then on as when the program is killed: the answer never
@@ -284,8 +333,9 @@ TEST(RecycleClearFaultTest, StaysHonestWhicheverCallFailsAndTheNextSessionSettle
             if (Exists(store.Entry(id))) {
                 EXPECT_NE(result, KillResult::Removed);
             }
+            // While a session holds the $R, the $I keeps its name.
             if (Exists(store.Record(id))) {
-                EXPECT_TRUE(Exists(store.Entry(id)));
+                EXPECT_TRUE(Exists(store.Entry(id)) || HeldInClaimFolder(store, id));
             }
             // A killed run leaves what it held in the claim folder.
             auto beside = TreeWithout(sandbox, store, {id});

@@ -235,6 +235,10 @@ TEST_F(PurgeCommandTest, ADryRunListsExactlyWhatARunThenRemoves) {
 // the trash would put back, and it is still there.
 TEST_F(PurgeCommandTest, UsageErrorsExitBeforeAnyTrashIsRead) {
     const fs::path run = trash / ".varnelo-expunged/run-0123456789abcdef";
+    for (const fs::path& own : {run.parent_path(), run, run / "files", run / "info"}) {
+        fs::create_directories(own);
+        fs::permissions(own, fs::perms::owner_all, fs::perm_options::replace);
+    }
     Sandbox::WriteFile(run / "files/left", "left by a killed clear");
     Sandbox::WriteFile(run / "info/left.trashinfo",
                        test::TrashInfoText("/home/u/left", "2020-01-01T10:00:00"));
