@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <string_view>
 
 namespace varnelo::test {
 
@@ -47,6 +50,23 @@ ToolRun RunTool(const std::vector<std::string>& args, bool quiet) {
         std::fclose(err);
     }
     return run;
+}
+
+std::set<std::string> TrashListedInside(const std::string& root) {
+    const ToolRun listed = RunTool({"trash-list"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    std::set<std::string> paths;
+    // "YYYY-MM-DD HH:MM:SS /original/path", one item a line.
+    const std::string inside = root + "/";
+    for (std::size_t start = 0; start < listed.out.size();) {
+        std::size_t end = listed.out.find('\n', start);
+        if (end == std::string::npos) end = listed.out.size();
+        const std::string_view line(listed.out.data() + start, end - start);
+        if (const std::size_t at = line.find(inside); at != std::string_view::npos)
+            paths.emplace(line.substr(at));
+        start = end + 1;
+    }
+    return paths;
 }
 
 }  // namespace varnelo::test

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,11 +64,8 @@ class ClearPeersTest : public testing::Test {
         EXPECT_EQ(Sandbox::ReadFile(docs / "keep/precious"), "keep");
     }
 
-    // trash-list also reads volume trashes outside the sandbox: only our own items count.
     void ExpectTrashListShowsNone() const {
-        const ToolRun listed = RunTool({"trash-list"});
-        EXPECT_EQ(listed.status, 0);
-        EXPECT_EQ(listed.out.find(sandbox.root().string()), std::string::npos) << listed.out;
+        EXPECT_EQ(test::TrashListedInside(sandbox.root()), std::set<std::string>{});
     }
 
     Sandbox sandbox;
@@ -79,8 +77,7 @@ TEST_F(ClearPeersTest, ClearsWhatTrashPutTrashed) {
     std::vector<std::string> args = {"trash-put"};
     for (const std::string& path : Originals()) args.push_back(path);
     ASSERT_EQ(RunTool(args).status, 0);
-    const ToolRun before = RunTool({"trash-list"});
-    ASSERT_NE(before.out.find((docs / "tree").string()), std::string::npos) << before.out;
+    ASSERT_TRUE(test::TrashListedInside(sandbox.root()).contains((docs / "tree").string()));
 
     ClearAll();
     ExpectTrashListShowsNone();
@@ -201,7 +198,7 @@ TEST_F(ClearPeersTest, ARestoreDuringAClearGetsAllOrNothing) {
         EXPECT_FALSE(fs::exists(item.storePath));
         EXPECT_TRUE(fs::is_empty(trash / "files"));
         EXPECT_TRUE(fs::is_empty(trash / "info"));
-        EXPECT_EQ(RunTool({"trash-list"}).out, "");
+        ExpectTrashListShowsNone();
         fs::remove_all(album);
     }
 }

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,8 +110,7 @@ TEST_F(TrashRestoreTest, PutsEveryKindOfItemBackWhereItWas) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(item.storePath)));
         EXPECT_FALSE(fs::exists(InfoOf(item)));
     }
-    const ToolRun listed = RunTool({"trash-list"});
-    EXPECT_EQ(listed.out.find(sandbox.root().string()), std::string::npos) << listed.out;
+    EXPECT_EQ(test::TrashListedInside(sandbox.root()), std::set<std::string>{});
 }
 
 TEST_F(TrashRestoreTest, RefusesAnOccupiedPlaceAndChangesNothing) {

@@ -150,17 +150,7 @@ class PurgeCommandTest : public testing::Test {
         Sandbox::WriteFile(info, text);
     }
 
-    // Our own items as trash-list shows them; it also reads volume trashes outside the
-    // sandbox.
-    std::set<std::string> TrashListPaths() const {
-        const ToolRun listed = RunTool({"trash-list"});
-        EXPECT_EQ(listed.status, 0);
-        std::set<std::string> paths;
-        for (const std::string& line : Lines(listed.out))
-            if (const std::size_t at = line.find(sandbox.root().string()); at != std::string::npos)
-                paths.insert(line.substr(at));
-        return paths;
-    }
+    std::set<std::string> TrashListPaths() const { return test::TrashListedInside(sandbox.root()); }
 
     Sandbox sandbox;
     fs::path trash;

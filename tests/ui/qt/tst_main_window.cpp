@@ -518,7 +518,11 @@ class TestMainWindow : public QObject {
         QProcess list;
         list.start("trash-list", {});
         QVERIFY(list.waitForFinished(30000));
-        const QString listed = QString::fromUtf8(list.readAllStandardOutput());
+        // trash-list reads every mounted volume's trash too: only the test's own lines count.
+        const QString listed = QString::fromUtf8(list.readAllStandardOutput())
+                                   .split('\n')
+                                   .filter(data + "/")
+                                   .join('\n');
         QVERIFY2(listed.contains("keep.txt"), qPrintable(listed));
         QVERIFY2(!listed.contains("old.txt") && !listed.contains("oldtree"), qPrintable(listed));
     }
