@@ -7,13 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/clear_session.h"
+#include "core/trash_info.h"
 #include "platform/posix/trash_reader.h"
 #include "platform/posix/trash_restore.h"
 #include "tests/platform/posix/real_trash.h"
@@ -201,6 +207,174 @@ TEST_F(ClearPeersTest, ARestoreDuringAClearGetsAllOrNothing) {
         ExpectTrashListShowsNone();
         fs::remove_all(album);
     }
+}
+
+std::size_t EntryCount(const fs::path& dir) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+// A trash of many old items, "item-0" to "item-<n-1>", each a small file, dated 2020.
+std::vector<std::string> TrashOldItems(const fs::path& trash, int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "item-" + std::to_string(i);
+        Sandbox::WriteFile(trash / "files" / name, "old " + name);
+        Sandbox::WriteFile(trash / "info" / (name + ".trashinfo"),
+                           test::TrashInfoText("/old/" + name, "2020-01-01T10:00:00"));
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Trashes files as gio, trash-cli and KIO do it: the .trashinfo made exclusively, then the
+// file renamed onto files/ (a rename that replaces whatever file stands there), and the
+// record taken back when the rename fails. It insists on the names of the trash's old
+// items: where a record is taken it tries again later.
+class SameNameTrasher {
+  public:
+    SameNameTrasher(const fs::path& trash, const fs::path& from, std::vector<std::string> names)
+        : from_(from), names_(std::move(names)), done_(names_.size(), false) {
+        info_ = open((trash / "info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        files_ = open((trash / "files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (const std::string& name : names_) Sandbox::WriteFile(from / name, "new " + name);
+    }
+    ~SameNameTrasher() {
+        close(info_);
+        close(files_);
+    }
+
+    bool Try(std::size_t i) {
+        if (done_[i]) return true;
+        const std::string record = names_[i] + ".trashinfo";
+        const int fd = openat(info_, record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        (void)!write(fd, kRecord.data(), kRecord.size());
+        close(fd);
+        if (renameat(AT_FDCWD, (from_ / names_[i]).c_str(), files_, names_[i].c_str()) != 0) {
+            unlinkat(info_, record.c_str(), 0);
+            return false;
+        }
+        done_[i] = true;
+        return true;
+    }
+    // Tries every name still to go; true when none is left.
+    bool TryAll() {
+        bool all = true;
+        for (std::size_t i = 0; i < names_.size(); ++i) all = Try(i) && all;
+        return all;
+    }
+
+    static inline const std::string kRecord = test::TrashInfoText("/new", "2026-12-13T10:00:00");
+
+  private:
+    fs::path from_;
+    std::vector<std::string> names_;
+    std::vector<bool> done_;
+    int info_ = -1;
+    int files_ = -1;
+};
+
+// Another program trashing files under the names of the old items while the clear runs,
+// before each of the clear's calls on an item or beside it at its own pace: no new file
+// is lost or paired with an old record, no record is left without its entry, and the next
+// clear leaves every new file alone.
+TEST_F(ClearPeersTest, AProgramTrashingTheSameNamesMeanwhileLosesNothing) {
+    for (const bool inStep : {true, false}) {
+        SCOPED_TRACE(inStep ? "before each call" : "at its own pace");
+        fs::remove_all(trash);
+        fs::remove_all(docs / "new");
+        const int items = inStep ? 300 : 2000;
+        const std::vector<std::string> names = TrashOldItems(trash, items);
+        sandbox.RequireInside(trash);
+        const TrashContents contents = test::ReadWholeTrash(DefaultTrashRoots());
+        ASSERT_EQ(contents.items.size(), std::size_t(items));
+        const Moment cutoff = Day{std::chrono::year{2021} / std::chrono::January / 1};
+        SameNameTrasher trasher(trash, docs / "new", names);
+
+        std::map<KillResult, int> results;
+        // The name of the item the clear is at; the trasher beside it tries that one and
+        // the next few, so that its tries meet the clear's steps.
+        std::atomic<std::size_t> current{0};
+        std::atomic<bool> clearing{true};
+        std::thread beside;
+        if (!inStep)
+            beside = std::thread([&] {
+                while (clearing.load()) {
+                    const std::size_t at = current.load();
+                    for (std::size_t i = at; i < at + 4 && i < names.size(); ++i)
+                        (void)trasher.Try(i);
+                    std::this_thread::yield();
+                }
+            });
+        {
+            PosixFileSystem real;
+            test::HookedFileSystem hooked(real, [&](const char*) {
+                if (inStep) (void)trasher.Try(current.load());
+                return FsCode::Ok;
+            });
+            ClearSession session(hooked, kFreedesktopTrash, contents.trashDirs);
+            for (const TrashItem& item : contents.items) {
+                current = static_cast<std::size_t>(
+                    std::stoi(item.entryName.substr(std::string("item-").size())));
+                ++results[session.Kill(TargetOf(item), cutoff)];
+            }
+        }
+        clearing = false;
+        if (beside.joinable()) beside.join();
+        EXPECT_TRUE(trasher.TryAll());
+
+        EXPECT_EQ(results[KillResult::Removed], items);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(Sandbox::ReadFile(trash / "files" / name), "new " + name);
+            EXPECT_EQ(Sandbox::ReadFile(trash / "info" / (name + ".trashinfo")),
+                      SameNameTrasher::kRecord);
+        }
+        EXPECT_EQ(EntryCount(trash / "files"), std::size_t(items));
+        EXPECT_EQ(EntryCount(trash / "info"), std::size_t(items));
+        EXPECT_FALSE(fs::exists(trash / ".varnelo-expunged"));
+
+        // The next clear, by the same cutoff, finds nothing old.
+        const TrashContents again = test::ReadWholeTrash(DefaultTrashRoots());
+        ASSERT_EQ(again.items.size(), std::size_t(items));
+        PosixFileSystem fileSystem;
+        ClearSession session(fileSystem, kFreedesktopTrash, again.trashDirs);
+        for (const TrashItem& item : again.items)
+            EXPECT_EQ(session.Kill(TargetOf(item), cutoff), KillResult::NotRemoved);
+    }
+}
+
+// Two clears of one trash at once (the window beside the daily timer): every old item goes,
+// each by one of them, and neither counts an item the other took as a failure.
+TEST_F(ClearPeersTest, TwoClearsAtOnceShareTheItemsWithoutAFailure) {
+    constexpr int kItems = 2000;
+    TrashOldItems(trash, kItems);
+    sandbox.RequireInside(trash);
+    const TrashContents contents = test::ReadWholeTrash(DefaultTrashRoots());
+    const Moment cutoff = Day{std::chrono::year{2021} / std::chrono::January / 1};
+
+    const auto clear = [&](bool backwards, std::map<KillResult, int>& results) {
+        PosixFileSystem fileSystem;
+        ClearSession session(fileSystem, kFreedesktopTrash, contents.trashDirs);
+        for (std::size_t i = 0; i < contents.items.size(); ++i) {
+            const TrashItem& item = contents.items[backwards ? contents.items.size() - 1 - i : i];
+            ++results[session.Kill(TargetOf(item), cutoff)];
+        }
+    };
+    std::map<KillResult, int> first;
+    std::map<KillResult, int> second;
+    std::thread other(clear, true, std::ref(second));
+    clear(false, first);
+    other.join();
+
+    EXPECT_EQ(first[KillResult::NotRemoved], 0);
+    EXPECT_EQ(second[KillResult::NotRemoved], 0);
+    EXPECT_EQ(first[KillResult::Removed] + second[KillResult::Removed], kItems);
+    EXPECT_EQ(first[KillResult::AlreadyGone], second[KillResult::Removed]);
+    EXPECT_TRUE(fs::is_empty(trash / "files"));
+    EXPECT_TRUE(fs::is_empty(trash / "info"));
+    EXPECT_FALSE(fs::exists(trash / ".varnelo-expunged"));
 }
 
 }  // namespace
