@@ -852,56 +852,89 @@ TEST_F(ClearSessionTest, StaysHonestWhicheverCallFails) {
     }
 }
 
-// kill -9 at any point of a clear: what is left never shows another program a
-// .trashinfo without its entry, and the next session puts the item back whole (what the
-// walk had not removed yet) with its .trashinfo, or finishes dropping a record whose
-// entry is gone; a later clear then removes the item.
+// kill -9 at any point of a clear, and again at any point of the next session's settling:
+// a record never loses its entry (while a session holds the entry, the record keeps its
+// name), and the session after puts the item back whole (what the walk had not removed yet)
+// with its .trashinfo, or finishes the removal it had begun; a later clear then removes the
+// item. The item either can be removed, or holds a file that will not go and so goes back.
 TEST_F(ClearSessionTest, AKillAtAnyStepIsSettledByTheNextSession) {
-    const auto make = [](MemoryFileSystem& f) {
-        f.AddFile(ItemPath() + "/a/one", "1");
-        f.AddFile(ItemPath() + "/a/b/two", "2", 0444);
-        f.AddSymlink(ItemPath() + "/a/docs", "/home/u/docs");
-        f.AddFile(ItemPath() + "/top", "t");
+    struct Shape {
+        const char* label;
+        std::function<void(MemoryFileSystem&)> make;
     };
-    MemoryFileSystem clean{kUser};
-    BuildTrash(clean);
-    make(clean);
-    ASSERT_EQ(KillOne(clean), KillResult::Removed);
-    const std::size_t callCount = clean.CallCount();
-
-    for (std::size_t step = 0; step <= callCount; ++step) {
-        SCOPED_TRACE("killed before call " + std::to_string(step));
-        MemoryFileSystem local{kUser};
-        BuildTrash(local);
-        make(local);
-        const auto others = Others(local);
-        const auto tree = ItemTree(local);
-        const std::string info = *local.Content(InfoPath());
+    const Shape shapes[] = {
+        {"removable",
+         [](MemoryFileSystem& f) {
+             f.AddFile(ItemPath() + "/a/one", "1");
+             f.AddFile(ItemPath() + "/a/b/two", "2", 0444);
+             f.AddSymlink(ItemPath() + "/a/docs", "/home/u/docs");
+             f.AddFile(ItemPath() + "/top", "t");
+         }},
+        {"going back",
+         [](MemoryFileSystem& f) {
+             f.AddFile(ItemPath() + "/a/one", "1");
+             f.AddFile(ItemPath() + "/stuck", "s");
+             f.FailAt(FsCall::RemoveFile, kClaims + "/*/files/old item/stuck");
+         }},
+    };
+    // Runs `run` on on, killed before its call `step`; a step past its calls kills nothing.
+    const auto killedAt = [](MemoryFileSystem& on, std::size_t step, const auto& run) {
         std::size_t calls = 0;
-        local.SetHook([&](FsCall, const std::string&) {
-            if (calls++ == step) local.Halt();
+        on.SetHook([&](FsCall, const std::string&) {
+            if (calls++ == step) on.Halt();
         });
-        (void)KillOne(local);
-        local.SetHook({});
-        local.Resume();
-        EXPECT_EQ(local.OpenHandles(), 0u);
-        ExpectNoGhost(local, Held::Allowed);
-        EXPECT_EQ(Others(local), others);
+        run();
+        on.SetHook({});
+        on.Resume();
+        return calls;
+    };
+    for (const Shape& shape : shapes) {
+        MemoryFileSystem clean{kUser};
+        BuildTrash(clean);
+        shape.make(clean);
+        (void)KillOne(clean);
+        const std::size_t callCount = clean.CallCount();
 
-        Recover(local);
-        EXPECT_FALSE(local.Exists(kClaims));
-        ExpectNoGhost(local);
-        EXPECT_EQ(Others(local), others);
-        if (local.Exists(ItemPath())) {
-            EXPECT_EQ(local.Content(InfoPath()), info);
-            for (const auto& [path, line] : ItemTree(local)) {
-                EXPECT_TRUE(tree.contains(path)) << path;
+        for (std::size_t step = 0; step <= callCount; ++step) {
+            // Settling killed at every one of its own steps, then settled whole.
+            for (std::size_t settleStep = 0;; ++settleStep) {
+                SCOPED_TRACE(std::string(shape.label) + ", killed before call " +
+                             std::to_string(step) + ", settling killed before call " +
+                             std::to_string(settleStep));
+                MemoryFileSystem local{kUser};
+                BuildTrash(local);
+                shape.make(local);
+                const auto others = Others(local);
+                const auto tree = ItemTree(local);
+                const std::string info = *local.Content(InfoPath());
+                (void)killedAt(local, step, [&] { (void)KillOne(local); });
+                EXPECT_EQ(local.OpenHandles(), 0u);
+                ExpectNoGhost(local, Held::Allowed);
+                EXPECT_EQ(Others(local), others);
+
+                const std::size_t settleCalls =
+                    killedAt(local, settleStep, [&] { Recover(local); });
+                ExpectNoGhost(local, Held::Allowed);
+                EXPECT_EQ(Others(local), others);
+
+                local.ClearFaults();
+                Recover(local);
+                EXPECT_FALSE(local.Exists(kClaims));
+                ExpectNoGhost(local);
+                EXPECT_EQ(Others(local), others);
+                if (local.Exists(ItemPath())) {
+                    EXPECT_EQ(local.Content(InfoPath()), info);
+                    for (const auto& [path, line] : ItemTree(local)) {
+                        EXPECT_TRUE(tree.contains(path)) << path;
+                    }
+                    EXPECT_EQ(KillOne(local), KillResult::Removed);
+                }
+                EXPECT_FALSE(local.Exists(ItemPath()));
+                EXPECT_FALSE(local.Exists(InfoPath()));
+                EXPECT_FALSE(local.Exists(kClaims));
+                if (settleStep >= settleCalls) break;
             }
-            EXPECT_EQ(KillOne(local), KillResult::Removed);
         }
-        EXPECT_FALSE(local.Exists(ItemPath()));
-        EXPECT_FALSE(local.Exists(InfoPath()));
-        EXPECT_FALSE(local.Exists(kClaims));
     }
 }
 
