@@ -25,9 +25,13 @@ std::string PieMarkText(double value, double sum, std::string_view decimalPoint)
     return text + " %";
 }
 
+std::string PieLegendValueText(std::int64_t valueKb, std::string_view groupSeparator) {
+    return GroupedNumber(valueKb, groupSeparator) + "KB";
+}
+
 std::string PieLegendText(std::int64_t valueKb, std::string_view label,
                           std::string_view groupSeparator) {
-    return GroupedNumber(valueKb, groupSeparator) + "KB " + std::string(label);
+    return PieLegendValueText(valueKb, groupSeparator) + " " + std::string(label);
 }
 
 }  // namespace varnelo

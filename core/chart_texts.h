@@ -14,8 +14,11 @@ inline constexpr std::string_view kOtherSliceLabel = " 其它时间删除文件�
 // trailing zeros, the locale's decimal point, no grouping. A sum of 0 gives "0 %".
 std::string PieMarkText(double value, double sum, std::string_view decimalPoint);
 
-// A legend line: the value in kilobytes as "#,##0KB" (grouped by the locale's separator,
-// signed when negative), a blank, then the label as given.
+// A legend line's value: the kilobytes as "#,##0KB", grouped by the locale's separator and
+// signed when negative.
+std::string PieLegendValueText(std::int64_t valueKb, std::string_view groupSeparator);
+
+// A legend line: its value, a blank, then the label as given.
 std::string PieLegendText(std::int64_t valueKb, std::string_view label,
                           std::string_view groupSeparator);
 
