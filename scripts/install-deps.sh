@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev
+  qt6-base-dev libxkbcommon-dev libgl-dev
   qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
   fonts-wqy-microhei fonts-noto-cjk
   googletest libgtest-dev

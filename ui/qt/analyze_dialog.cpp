@@ -2,23 +2,18 @@
 
 #include <algorithm>
 
-#include <QChart>
-#include <QChartView>
 #include <QFontMetrics>
-#include <QGraphicsLayout>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLegend>
 #include <QLocale>
 #include <QPainter>
-#include <QPieLegendMarker>
-#include <QPieSeries>
-#include <QPieSlice>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QShowEvent>
 
 #include "core/chart_texts.h"
 #include "core/fixed_layout.h"
+#include "core/line_wrap.h"
 #include "platform/posix/locale_text.h"
 
 namespace varnelo {
@@ -27,7 +22,82 @@ namespace {
 
 constexpr const AnalysisDialogLayout& kLayout = kAnalysisDialogLayout;
 
+QColor ToQColor(PieColor color) { return QColor(color.red, color.green, color.blue); }
+
+QRect ToQRect(const LayoutBox& box) { return QRect(box.left, box.top, box.width, box.height); }
+
+MeasureText MeasureIn(const QFont& font) {
+    return [metrics = QFontMetrics(font)](std::string_view text) {
+        const QString shown = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        return TextSize{metrics.horizontalAdvance(shown), metrics.height()};
+    };
+}
+
+QPolygonF ToPolygon(const std::vector<PiePoint>& points) {
+    QPolygonF polygon;
+    for (const PiePoint p : points) polygon << QPointF(p.x, p.y);
+    return polygon;
+}
+
 }  // namespace
+
+PieChart::PieChart(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QStringLiteral("占用空间饼图"));
+}
+
+void PieChart::SetSlices(std::vector<PieSlice> slices) {
+    slices_ = std::move(slices);
+    setAccessibleDescription(QString::fromUtf8(PieDescription(Geometry())));
+    update();
+}
+
+PieChartGeometry PieChart::Geometry() const {
+    // Qt scales logical pixels to the screen itself.
+    return LayOutPie({.slices = slices_,
+                      .width = width(),
+                      .height = height(),
+                      .scale = 1,
+                      .decimalPoint = QLocale().decimalPoint().toStdString(),
+                      .groupSeparator = GroupSeparator()},
+                     MeasureIn(font()));
+}
+
+void PieChart::paintEvent(QPaintEvent*) {
+    const PieChartGeometry chart = Geometry();
+    QPainter painter(this);
+    const QPen edge(ToQColor(kPieEdgeColor), 0);
+    const QColor text = palette().color(QPalette::WindowText);
+    const auto write = [&](const PieText& t) {
+        painter.setPen(text);
+        painter.drawText(ToQRect(t.box), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QString::fromUtf8(t.text));
+    };
+
+    for (const PieLegendLine& line : chart.legend) {
+        painter.setPen(edge);
+        painter.setBrush(ToQColor(line.color));
+        painter.drawRect(ToQRect(line.swatch).adjusted(0, 0, -1, -1));
+        for (const PieText& row : line.rows) write(row);
+    }
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(edge);
+    for (const auto* shapes : {&chart.rim, &chart.faces}) {
+        for (const PieShape& shape : *shapes) {
+            painter.setBrush(ToQColor(shape.fill));
+            painter.drawPolygon(ToPolygon(shape.outline));
+        }
+    }
+    for (const PieMark& mark : chart.marks) {
+        if (mark.hasArrow) {
+            painter.setPen(edge);
+            painter.drawLine(QPointF(mark.arrowFrom.x, mark.arrowFrom.y),
+                             QPointF(mark.arrowTo.x, mark.arrowTo.y));
+        }
+        write(mark.text);
+    }
+}
 
 TfrmAnalyze::TfrmAnalyze(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -38,36 +108,7 @@ TfrmAnalyze::TfrmAnalyze(QWidget* parent) : QDialog(parent) {
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    Series1 = new QPieSeries;
-    // Qt clips marks to the plot area, so the pie leaves them room: a mark straight
-    // above or below the pie needs its arm and a line of text.
-    Series1->setPieSize(0.62);
-    auto* chart = new QChart;
-    chart->addSeries(Series1);
-    chart->setAnimationOptions(QChart::NoAnimation);
-    chart->setBackgroundRoundness(0);
-    chart->setBackgroundBrush(palette().window());
-    chart->setBackgroundPen(Qt::NoPen);
-    chart->setMargins(QMargins(2, 2, 2, 2));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    // Attached to the top, Qt puts the entries side by side and cuts them short; detached
-    // and left-aligned it stacks them, one line per slice, and PlaceLegend() puts that
-    // block above the pie.
-    chart->legend()->setVisible(true);
-    chart->legend()->detachFromChart();
-    chart->legend()->setAlignment(Qt::AlignLeft);
-    chart->legend()->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->legend()->setFont(font());
-    chart->legend()->setLabelColor(palette().color(QPalette::WindowText));
-
-    Chart1 = new QChartView(chart, this);
-    Chart1->setFrameShape(QFrame::NoFrame);
-    Chart1->setRenderHint(QPainter::Antialiasing);
-    Chart1->setRubberBand(QChartView::NoRubberBand);
-    Chart1->setInteractive(false);
-    // A picture, not a control: read through its accessible description instead.
-    Chart1->setFocusPolicy(Qt::NoFocus);
-    Chart1->setAccessibleName(QStringLiteral("占用空间饼图"));
+    Chart1 = new PieChart(this);
 
     BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
     BitBtn1->setDefault(true);
@@ -82,66 +123,16 @@ void TfrmAnalyze::FormCreate() {
 }
 
 void TfrmAnalyze::FormShow() {
-    QString shown = InfoText;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    Label1->setText(shown);
-
-    Series1->clear();
-    AddSlice(SelectedSize, QString::fromUtf8(kOldSliceLabel), QColor(255, 0, 0));
-    AddSlice(TotalSize - SelectedSize, QString::fromUtf8(kOtherSliceLabel), QColor(0, 128, 0));
-
-    // Marks are shares of the sum, known only once every slice is in. Qt keeps slice
-    // values non-negative, so a negative rest (a total counted before the list shrank)
-    // is drawn and measured by its size; its legend line still shows it signed.
-    QStringList description;
-    const double sum = Series1->sum();
-    const auto markers = Chart1->chart()->legend()->markers(Series1);
-    for (QLegendMarker* marker : markers) {
-        QPieSlice* slice = static_cast<QPieLegendMarker*>(marker)->slice();
-        slice->setLabel(QString::fromUtf8(
-            PieMarkText(slice->value(), sum, QLocale().decimalPoint().toStdString())));
-        description << marker->label() + QStringLiteral("：") + slice->label();
-    }
-    Chart1->setAccessibleDescription(description.join(QStringLiteral("；")));
-
+    // Broken into lines here, so that a count keeps its "项".
+    QStringList lines;
+    for (const std::string& line :
+         WrapLines(InfoText.toStdString(), kLayout.Label1.width, MeasureIn(Label1->font())))
+        lines << QString::fromStdString(line);
+    Label1->setText(lines.join(QLatin1Char('\n')));
+    Chart1->SetSlices(
+        {{SelectedSize, std::string(kOldSliceLabel), kOldSliceColor},
+         {TotalSize - SelectedSize, std::string(kOtherSliceLabel), kOtherSliceColor}});
     Relayout();
-    PlaceLegend();
-}
-
-void TfrmAnalyze::PlaceLegend() {
-    QChart* chart = Chart1->chart();
-    QLegend* legend = chart->legend();
-    const QFontMetrics metrics(legend->font());
-    const auto markers = legend->markers(Series1);
-    int textWidth = 0;
-    for (const QLegendMarker* marker : markers)
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(marker->label()));
-    // An entry is a colour box, the text and a few pixels of padding around both. The
-    // legend's own rectangle reaches to the bottom so that Qt never starts a second
-    // column; only the entries are drawn, so the pie below stays visible.
-    const int entryWidth = std::min(kLayout.clientWidth, textWidth + 30);
-    const int entryHeight = metrics.height() + 9;
-    legend->setGeometry(
-        QRectF((kLayout.clientWidth - entryWidth) / 2.0, 4, entryWidth, kLayout.Chart1.height - 4));
-    legend->update();
-    chart->setMargins(QMargins(2, 4 + entryHeight * static_cast<int>(markers.size()) + 2, 2, 2));
-}
-
-void TfrmAnalyze::AddSlice(qint64 valueKb, const QString& label, const QColor& color) {
-    QPieSlice* slice = Series1->append(label, static_cast<qreal>(valueKb));
-    slice->setColor(color);
-    slice->setLabelVisible(true);
-    slice->setLabelPosition(QPieSlice::LabelOutside);
-    slice->setLabelFont(font());
-    slice->setLabelColor(palette().color(QPalette::WindowText));
-    // The slice label is taken by the percentage; the legend carries value and label.
-    const auto markers = Chart1->chart()->legend()->markers(Series1);
-    for (QLegendMarker* marker : markers) {
-        if (static_cast<QPieLegendMarker*>(marker)->slice() == slice)
-            marker->setLabel(
-                QString::fromUtf8(PieLegendText(valueKb, label.toStdString(), GroupSeparator())));
-    }
 }
 
 void TfrmAnalyze::Relayout() {

@@ -1,16 +1,37 @@
 #pragma once
 
+#include <vector>
+
 #include <QDialog>
 #include <QString>
+#include <QWidget>
+
+#include "core/pie_chart.h"
 
 QT_BEGIN_NAMESPACE
-class QChartView;
 class QLabel;
-class QPieSeries;
 class QPushButton;
 QT_END_NAMESPACE
 
 namespace varnelo {
+
+// The analysis pie, painted from the geometry core works out for the widget's size and font.
+// A picture, not a control: its accessible description says what it shows.
+class PieChart : public QWidget {
+    Q_OBJECT
+  public:
+    explicit PieChart(QWidget* parent = nullptr);
+
+    void SetSlices(std::vector<PieSlice> slices);
+    const std::vector<PieSlice>& Slices() const { return slices_; }
+    PieChartGeometry Geometry() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::vector<PieSlice> slices_;
+};
 
 class TfrmAnalyze : public QDialog {
     Q_OBJECT
@@ -24,8 +45,7 @@ class TfrmAnalyze : public QDialog {
     qint64 SelectedSize = 0;
 
     QLabel* Label1;
-    QChartView* Chart1;
-    QPieSeries* Series1;
+    PieChart* Chart1;
     QPushButton* BitBtn1;
 
     void FormCreate();
@@ -36,9 +56,7 @@ class TfrmAnalyze : public QDialog {
     void hideEvent(QHideEvent* event) override;
 
   private:
-    void AddSlice(qint64 valueKb, const QString& label, const QColor& color);
     void Relayout();
-    void PlaceLegend();
 };
 
 }  // namespace varnelo

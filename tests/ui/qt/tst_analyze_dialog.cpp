@@ -1,12 +1,8 @@
+#include <limits>
+
 #include <QAccessible>
 #include <QApplication>
-#include <QChart>
-#include <QChartView>
 #include <QLabel>
-#include <QLegend>
-#include <QPieLegendMarker>
-#include <QPieSeries>
-#include <QPieSlice>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -26,14 +22,15 @@ const QString kTwoLines =
 
 QStringList LegendTexts(TfrmAnalyze& dialog) {
     QStringList texts;
-    const auto markers = dialog.Chart1->chart()->legend()->markers(dialog.Series1);
-    for (const QLegendMarker* marker : markers) texts << marker->label();
+    for (const varnelo::PieLegendLine& line : dialog.Chart1->Geometry().legend)
+        texts << QString::fromStdString(line.text);
     return texts;
 }
 
 QStringList MarkTexts(TfrmAnalyze& dialog) {
     QStringList texts;
-    for (const QPieSlice* slice : dialog.Series1->slices()) texts << slice->label();
+    for (const varnelo::PieMark& mark : dialog.Chart1->Geometry().marks)
+        texts << QString::fromStdString(mark.text.text);
     return texts;
 }
 
@@ -68,13 +65,12 @@ class AnalyzeDialogTest : public QObject {
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
-        const QList<QPieSlice*> slices = dialog.Series1->slices();
-        QCOMPARE(slices.size(), 2);
-        QCOMPARE(slices[0]->value(), 1234.0);
-        QCOMPARE(slices[1]->value(), 2468.0);
-        QCOMPARE(slices[0]->color(), QColor(255, 0, 0));
-        QCOMPARE(slices[1]->color(), QColor(0, 128, 0));
-        QVERIFY(slices[0]->isLabelVisible() && slices[1]->isLabelVisible());
+        const std::vector<varnelo::PieSlice>& slices = dialog.Chart1->Slices();
+        QCOMPARE(slices.size(), 2u);
+        QCOMPARE(slices[0].valueKb, 1234);
+        QCOMPARE(slices[1].valueKb, 2468);
+        QVERIFY(slices[0].color == (varnelo::PieColor{255, 0, 0}));
+        QVERIFY(slices[1].color == (varnelo::PieColor{0, 128, 0}));
         QCOMPARE(MarkTexts(dialog), (QStringList{"33.33 %", "66.67 %"}));
         QCOMPARE(LegendTexts(dialog), (QStringList{"1,234KB  指定时间前删除文件占用空间",
                                                    "2,468KB  其它时间删除文件占用空间"}));
@@ -118,7 +114,7 @@ class AnalyzeDialogTest : public QObject {
             dialog.TotalSize = s.total;
             dialog.SelectedSize = s.selected;
             ShowAndClose(dialog);
-            QCOMPARE(dialog.Series1->count(), 2);
+            QCOMPARE(dialog.Chart1->Slices().size(), 2u);
             QCOMPARE(MarkTexts(dialog), s.marks);
             QCOMPARE(LegendTexts(dialog), s.legend);
         }
@@ -126,12 +122,12 @@ class AnalyzeDialogTest : public QObject {
 
     void staleTotalIsNotClamped() {
         // The list shrank since the total was counted: the rest is negative, and the
-        // legend says so. Qt draws slices by their size only.
+        // legend says so. Slices are drawn by their size only.
         TfrmAnalyze dialog;
         dialog.TotalSize = 50;
         dialog.SelectedSize = 100;
         ShowAndClose(dialog);
-        QCOMPARE(dialog.Series1->count(), 2);
+        QCOMPARE(dialog.Chart1->Slices().size(), 2u);
         QCOMPARE(LegendTexts(dialog).last(), QStringLiteral("-50KB  其它时间删除文件占用空间"));
         QCOMPARE(MarkTexts(dialog), (QStringList{"66.67 %", "33.33 %"}));
     }
@@ -155,11 +151,28 @@ class AnalyzeDialogTest : public QObject {
         QVERIFY(dialog.height() > twoLineHeight);
         QCOMPARE(dialog.Chart1->y(), dialog.Label1->geometry().bottom() + 1);
         QVERIFY(dialog.rect().contains(dialog.BitBtn1->geometry()));
+
+        // A line too wide for the label is broken where it fits, and a count keeps its "项".
+        dialog.hide();
+        dialog.InfoText = QStringLiteral(
+            "回收站中有 2025/12/15 00:00:00 前删除文件或文件夹：5000000项\r合计占用空间：0KB");
+        dialog.show();
+        const QStringList lines = dialog.Label1->text().split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() > 2, qPrintable(lines.join('|')));
+        for (const QString& line : lines) {
+            QVERIFY(dialog.Label1->fontMetrics().horizontalAdvance(line) <= 296);
+            QVERIFY2(!line.contains("5000000") || line.contains("5000000项"),
+                     qPrintable(lines.join('|')));
+        }
+        QCOMPARE(lines.join(QString()).remove(' '),
+                 QString(dialog.InfoText).remove(' ').remove('\r'));
     }
 
     void layoutAndChartSettings() {
         TfrmAnalyze dialog;
         dialog.InfoText = kTwoLines;
+        dialog.TotalSize = 3702;
+        dialog.SelectedSize = 1234;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
@@ -178,16 +191,16 @@ class AnalyzeDialogTest : public QObject {
         QVERIFY(dialog.BitBtn1->y() >= 10 + 233);
         QCOMPARE(dialog.BitBtn1->text(), QStringLiteral("确定"));
 
-        QChart* chart = dialog.Chart1->chart();
-        QVERIFY(chart->title().isEmpty());
-        QVERIFY(chart->axes().isEmpty());
-        QCOMPARE(chart->series().size(), 1);
-        QVERIFY(chart->legend()->isVisible());
-        QCOMPARE(dialog.Chart1->rubberBand(), QChartView::NoRubberBand);
-        // Every legend line sits above the pie.
-        const QRectF plot = chart->plotArea();
-        QVERIFY(chart->legend()->geometry().top() < plot.top());
-        QVERIFY(plot.height() > 100);
+        // One legend line per slice, every one above the pie, which takes most of the rest.
+        const varnelo::PieChartGeometry chart = dialog.Chart1->Geometry();
+        QCOMPARE(chart.legend.size(), 2u);
+        for (const varnelo::PieLegendLine& line : chart.legend) {
+            QVERIFY(!line.rows.empty());
+            QVERIFY(line.rows.back().box.bottom() <= chart.pieArea.top);
+        }
+        QVERIFY(chart.pieArea.height > 100);
+        QVERIFY(chart.radiusX > 50);
+        QCOMPARE(chart.marks.size(), 2u);
     }
 
     void firstShowingIsCentredLaterOnesKeepTheirPlace() {
@@ -232,6 +245,40 @@ class AnalyzeDialogTest : public QObject {
         QVERIFY2(description.contains(QStringLiteral("100KB  指定时间前删除文件占用空间")) &&
                      description.contains(QStringLiteral("33.33 %")),
                  qPrintable(description));
+    }
+
+    void screenshots() {
+        const QByteArray dir = qgetenv("VARNELO_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("set VARNELO_SCREENSHOT_DIR to keep pictures of the dialog");
+        const QString report =
+            QStringLiteral("回收站中有 30 天前删除文件或文件夹：%1项\r合计占用空间：%2");
+        struct Shot {
+            const char* name;
+            qint64 total;
+            qint64 selected;
+            QString info;
+        };
+        const Shot shots[] = {
+            {"analysis", 3348, 3322, report.arg(3).arg("3,322KB")},
+            {"analysis 99.95", 2000, 1999, report.arg(2).arg("1,999KB")},
+            {"analysis 0.05", 2000, 1, report.arg(1).arg("1KB")},
+            {"analysis empty", 0, 0, report.arg(0).arg("0KB")},
+            {"analysis largest", std::numeric_limits<qint64>::max(), 1, report.arg(1).arg("1KB")},
+            {"analysis 50000", 150000, 100000, report.arg(50000).arg("100,000KB")},
+            {"analysis long report", 150000, 100000,
+             QStringLiteral(
+                 "回收站中有 2025/12/15 前删除文件或文件夹：5000000项\r合计占用空间：100,000KB")},
+        };
+        TfrmAnalyze dialog;
+        for (const Shot& s : shots) {
+            dialog.TotalSize = s.total;
+            dialog.SelectedSize = s.selected;
+            dialog.InfoText = s.info;
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QVERIFY(dialog.grab().save(QString::fromLocal8Bit(dir) + "/" + s.name + ".png"));
+            dialog.hide();
+        }
     }
 };
 

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPieSeries>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -440,8 +439,9 @@ class TestMainWindow : public QObject {
         ModalAnswerer answerer([&](QWidget* dialog) {
             if (dialog != &p.analyze) return;
             shownText = p.analyze.InfoText;
-            for (QPieSlice* s : p.analyze.Series1->slices())
-                slices << qMakePair(s->value(), s->color().name());
+            for (const PieSlice& s : p.analyze.Chart1->Slices())
+                slices << qMakePair(qreal(s.valueKb),
+                                    QColor(s.color.red, s.color.green, s.color.blue).name());
         });
         QTest::mouseClick(p.form.BtnAnalyse, Qt::LeftButton);
         QCOMPARE(shownText, QString("回收站中有  60 天前删除文件或文件夹：2项\r合计占用空间：3KB"));
