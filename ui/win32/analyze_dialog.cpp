@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "core/chart_texts.h"
 #include "core/fixed_layout.h"
+#include "core/line_wrap.h"
 #include "platform/win/locale_text.h"
 #include "platform/win/wide_text.h"
 #include "ui/win32/message_box.h"
@@ -15,7 +15,6 @@ namespace varnelo {
 namespace {
 
 constexpr const AnalysisDialogLayout& kLayout = kAnalysisDialogLayout;
-constexpr int kMarkArrow = 8;
 
 const wchar_t kChartClass[] = L"VarneloPieChart";
 
@@ -25,11 +24,22 @@ std::string DecimalPoint() {
     return Narrow(point);
 }
 
-// A point on the circle, at an angle in degrees clockwise from the top.
-POINT OnCircle(POINT centre, double radius, double degrees) {
-    const double r = degrees * std::numbers::pi / 180;
-    return {centre.x + static_cast<LONG>(std::lround(radius * std::sin(r))),
-            centre.y - static_cast<LONG>(std::lround(radius * std::cos(r)))};
+COLORREF ToColorRef(PieColor color) { return RGB(color.red, color.green, color.blue); }
+
+POINT ToPixel(PiePoint p) {
+    return {static_cast<LONG>(std::lround(p.x)), static_cast<LONG>(std::lround(p.y))};
+}
+
+MeasureText MeasureIn(HFONT font) {
+    return [font](std::string_view text) {
+        const Extent size = TextExtent(font, Widen(text));
+        return TextSize{size.cx, size.cy};
+    };
+}
+
+void Write(HDC dc, const PieText& text) {
+    const std::wstring shown = Widen(text.text);
+    TextOutW(dc, text.box.left, text.box.top, shown.c_str(), static_cast<int>(shown.size()));
 }
 
 }  // namespace
@@ -48,117 +58,74 @@ void PieChart::Create(HWND parent) {
     Control::Create({.parent = parent, .className = kChartClass, .text = L"占用空间饼图"});
 }
 
-void PieChart::SetSlices(std::vector<Slice> slices) {
+void PieChart::SetSlices(std::vector<PieSlice> slices) {
     slices_ = std::move(slices);
-    // What the picture shows, for whoever cannot see it: legend line and mark of each slice.
-    double sum = 0;
-    for (const Slice& s : slices_) sum += std::abs(static_cast<double>(s.valueKb));
-    std::wstring description;
-    for (const Slice& s : slices_) {
-        if (!description.empty()) description += L"；";
-        description +=
-            Widen(PieLegendText(s.valueKb, s.label, GroupSeparator())) + L"：" +
-            Widen(PieMarkText(std::abs(static_cast<double>(s.valueKb)), sum, DecimalPoint()));
-    }
-    SetText(description);
+    SetText(Widen(PieDescription(Geometry())));
     InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+PieChartGeometry PieChart::Geometry() const {
+    RECT area;
+    GetClientRect(hwnd_, &area);
+    return LayOutPie({.slices = slices_,
+                      .width = static_cast<int>(area.right - area.left),
+                      .height = static_cast<int>(area.bottom - area.top),
+                      .scale = GetDpiForWindow(hwnd_) / 96.0,
+                      .decimalPoint = DecimalPoint(),
+                      .groupSeparator = GroupSeparator()},
+                     MeasureIn(font_));
 }
 
 LRESULT CALLBACK PieChart::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_PAINT) {
         const PaintDc dc(window);
-        RECT area;
-        GetClientRect(window, &area);
         if (const auto* chart = static_cast<const PieChart*>(Control::Of(window)))
-            chart->Paint(dc.get(), area);
+            chart->Paint(dc.get());
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void PieChart::Paint(HDC dc, const RECT& area) const {
-    const UINT dpi = GetDpiForWindow(hwnd_);
+// Every slice is a polygon: Pie() fills the whole ellipse when a slice's ends round to the
+// same pixel.
+void PieChart::Paint(HDC dc) const {
+    const PieChartGeometry chart = Geometry();
     const Selected font(dc, font_);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    TEXTMETRICW metrics;
-    GetTextMetricsW(dc, &metrics);
-    const int line = metrics.tmHeight + metrics.tmExternalLeading;
-    const std::string separator = GroupSeparator();
-    const std::string point = DecimalPoint();
+    const UniquePen edge(CreatePen(PS_SOLID, 1, ToColorRef(kPieEdgeColor)));
+    const Selected pen(dc, edge.get());
 
-    // The legend: a block of lines, centred above the pie.
-    std::vector<std::wstring> legend;
-    int legendWidth = 0;
-    for (const Slice& s : slices_) {
-        legend.push_back(Widen(PieLegendText(s.valueKb, s.label, separator)));
-        legendWidth = std::max(legendWidth, TextExtent(font_, legend.back()).cx);
-    }
-    const int swatch = line * 2 / 3;
-    const int gap = Scale(4, dpi);
-    const int blockWidth = swatch + gap + legendWidth;
-    int top = area.top + Scale(4, dpi);
-    const int left = std::max<int>(area.left, (area.right - area.left - blockWidth) / 2);
-    for (std::size_t i = 0; i < slices_.size(); ++i) {
-        const UniqueBrush brush(CreateSolidBrush(slices_[i].color));
-        const RECT box{left, top + (line - swatch) / 2, left + swatch,
-                       top + (line - swatch) / 2 + swatch};
-        FillRect(dc, &box, brush.get());
-        TextOutW(dc, left + swatch + gap, top, legend[i].c_str(),
-                 static_cast<int>(legend[i].size()));
-        top += line + Scale(2, dpi);
-    }
-
-    // The pie leaves room around it for its marks: an arrow and a line of text.
-    const int arrow = Scale(kMarkArrow, dpi);
-    const int room = arrow + line + Scale(4, dpi);
-    const int markWidth = TextExtent(font_, L"100 %").cx;
-    const int radius =
-        std::max(0, std::min<int>((area.right - area.left) / 2 - arrow - markWidth - Scale(4, dpi),
-                                  (area.bottom - top) / 2 - room));
-    const POINT centre{(area.left + area.right) / 2, top + room + radius};
-    double sum = 0;
-    for (const Slice& s : slices_) sum += std::abs(static_cast<double>(s.valueKb));
-
-    const UniquePen outline(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
-    const Selected pen(dc, outline.get());
-    SetArcDirection(dc, AD_CLOCKWISE);
-    const RECT circle{centre.x - radius, centre.y - radius, centre.x + radius + 1,
-                      centre.y + radius + 1};
-    double start = 0;
-    for (const Slice& s : slices_) {
-        const double sweep = sum > 0 ? 360 * std::abs(static_cast<double>(s.valueKb)) / sum : 0;
-        const UniqueBrush brush(CreateSolidBrush(s.color));
+    for (const PieLegendLine& line : chart.legend) {
+        const UniqueBrush brush(CreateSolidBrush(ToColorRef(line.color)));
         const Selected fill(dc, brush.get());
-        if (sweep >= 360) {
-            Ellipse(dc, circle.left, circle.top, circle.right, circle.bottom);
-        } else if (sweep > 0) {
-            const POINT from = OnCircle(centre, radius, start);
-            const POINT to = OnCircle(centre, radius, start + sweep);
-            Pie(dc, circle.left, circle.top, circle.right, circle.bottom, from.x, from.y, to.x,
-                to.y);
+        Rectangle(dc, line.swatch.left, line.swatch.top, line.swatch.right(), line.swatch.bottom());
+        for (const PieText& row : line.rows) Write(dc, row);
+    }
+    for (const auto* shapes : {&chart.rim, &chart.faces}) {
+        for (const PieShape& shape : *shapes) {
+            std::vector<POINT> outline;
+            for (const PiePoint p : shape.outline) outline.push_back(ToPixel(p));
+            const UniqueBrush brush(CreateSolidBrush(ToColorRef(shape.fill)));
+            const Selected fill(dc, brush.get());
+            Polygon(dc, outline.data(), static_cast<int>(outline.size()));
         }
-        // The mark: an arrow out of the slice's middle, then its share.
-        const double middle = start + sweep / 2;
-        const POINT edge = OnCircle(centre, radius, middle);
-        const POINT tip = OnCircle(centre, radius + arrow, middle);
-        MoveToEx(dc, edge.x, edge.y, nullptr);
-        LineTo(dc, tip.x, tip.y);
-        const std::wstring mark =
-            Widen(PieMarkText(std::abs(static_cast<double>(s.valueKb)), sum, point));
-        const Extent size = TextExtent(font_, mark);
-        const double r = middle * std::numbers::pi / 180;
-        const int x = std::sin(r) >= 0 ? tip.x + gap / 2 : tip.x - gap / 2 - size.cx;
-        const int y =
-            tip.y - size.cy / 2 + static_cast<int>(std::lround(-std::cos(r) * size.cy / 2));
-        TextOutW(dc, x, y, mark.c_str(), static_cast<int>(mark.size()));
-        start += sweep;
+    }
+    for (const PieMark& mark : chart.marks) {
+        if (mark.hasArrow) {
+            const POINT from = ToPixel(mark.arrowFrom);
+            const POINT to = ToPixel(mark.arrowTo);
+            MoveToEx(dc, from.x, from.y, nullptr);
+            LineTo(dc, to.x, to.y);
+        }
+        Write(dc, mark.text);
     }
 }
 
 TfrmAnalyze::TfrmAnalyze(HWND owner) {
     CreateDialogWindow(L"VarneloAnalyze", L"", owner);
-    Label1.Create({.parent = hwnd(), .className = WC_STATICW, .style = SS_LEFT | SS_NOPREFIX});
+    // Drawn by the dialog, which breaks its lines so that a count keeps its "项".
+    Label1.Create({.parent = hwnd(), .className = WC_STATICW, .style = SS_OWNERDRAW});
     Chart1.Create(hwnd());
     BitBtn1.Create({.parent = hwnd(),
                     .className = WC_BUTTONW,
@@ -182,11 +149,8 @@ void TfrmAnalyze::FormShow() {
             shown += c;
     }
     Label1.SetText(shown);
-    Chart1.SetSlices(
-        {{.valueKb = SelectedSize, .label = std::string(kOldSliceLabel), .color = RGB(255, 0, 0)},
-         {.valueKb = TotalSize - SelectedSize,
-          .label = std::string(kOtherSliceLabel),
-          .color = RGB(0, 128, 0)}});
+    Chart1.SetSlices({{SelectedSize, std::string(kOldSliceLabel), kOldSliceColor},
+                      {TotalSize - SelectedSize, std::string(kOtherSliceLabel), kOtherSliceColor}});
     Relayout();
 }
 
@@ -201,8 +165,14 @@ void TfrmAnalyze::Relayout() {
     const int border = Scale(kLayout.border, dpi);
     const int width = Scale(kLayout.Label1.width, dpi);
     const int layoutLabel = Scale(kLayout.Label1.height, dpi);
-    const int label =
-        std::max(layoutLabel, WrappedTextHeight(font_.get(), WindowText(Label1.hwnd()), width));
+    reportLines_.clear();
+    int label = 0;
+    for (const std::string& line :
+         WrapLines(Narrow(WindowText(Label1.hwnd())), width, MeasureIn(font_.get()))) {
+        reportLines_.push_back(Widen(line));
+        label += TextExtent(font_.get(), reportLines_.back()).cy;
+    }
+    label = std::max(layoutLabel, label);
     const int extra = label - layoutLabel;
     SetWindowPos(Label1.hwnd(), nullptr, border, border, width, label, SWP_NOZORDER);
     SetWindowPos(Chart1.hwnd(), nullptr, border + Scale(chart.left, dpi),
@@ -214,6 +184,30 @@ void TfrmAnalyze::Relayout() {
                  std::max(Scale(button.height, dpi), line + Scale(8, dpi)), SWP_NOZORDER);
     SetClientSize(Scale(kLayout.clientWidth, dpi) + 2 * border,
                   Scale(kLayout.clientHeight, dpi) + extra + 2 * border);
+    InvalidateRect(Label1.hwnd(), nullptr, TRUE);
+}
+
+LRESULT TfrmAnalyze::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DRAWITEM) {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item.hwndItem == Label1.hwnd()) {
+            PaintReport(item);
+            return TRUE;
+        }
+    }
+    return ModalDialog::WndProc(message, wParam, lParam);
+}
+
+void TfrmAnalyze::PaintReport(const DRAWITEMSTRUCT& item) const {
+    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
+    const Selected font(item.hDC, font_.get());
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(COLOR_WINDOWTEXT));
+    int top = item.rcItem.top;
+    for (const std::wstring& line : reportLines_) {
+        TextOutW(item.hDC, item.rcItem.left, top, line.c_str(), static_cast<int>(line.size()));
+        top += TextExtent(font_.get(), line).cy;
+    }
 }
 
 }  // namespace varnelo

@@ -4,30 +4,25 @@
 #include <string>
 #include <vector>
 
+#include "core/pie_chart.h"
 #include "ui/win32/window.h"
 
 namespace varnelo {
 
-// A pie chart drawn with GDI: slices clockwise from the top, one legend line per slice above
-// the pie (its value and label), and a percentage mark beside each slice. A negative value
-// is drawn by its size; its legend line keeps the sign. Its window text says what it shows.
+// The analysis pie, painted with GDI from the geometry core works out for the control's size,
+// font and DPI. Its window text says what it shows.
 class PieChart : public Control {
   public:
-    struct Slice {
-        std::int64_t valueKb = 0;
-        std::string label;
-        COLORREF color = 0;
-    };
-
     void Create(HWND parent);
-    void SetSlices(std::vector<Slice> slices);
+    void SetSlices(std::vector<PieSlice> slices);
     void SetFont(HFONT font) { font_ = font; }
 
   private:
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void Paint(HDC dc, const RECT& area) const;
+    PieChartGeometry Geometry() const;
+    void Paint(HDC dc) const;
 
-    std::vector<Slice> slices_;
+    std::vector<PieSlice> slices_;
     HFONT font_ = nullptr;
 };
 
@@ -52,8 +47,12 @@ class TfrmAnalyze : public ModalDialog {
   private:
     void BeforeShow() override { FormShow(); }
     void Relayout() override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PaintReport(const DRAWITEMSTRUCT& item) const;
 
     UniqueFont font_;
+    // The report as Relayout broke it into lines; Label1 keeps it whole as its text.
+    std::vector<std::wstring> reportLines_;
 };
 
 }  // namespace varnelo

@@ -399,6 +399,105 @@ TEST_F(ProgramTest, AnalyseReportsTheOldItemsByDaysAndByDate) {
     EXPECT_EQ(ListView_GetSelectedCount(list_), 1u);
 }
 
+// A store that starts empty and is written anew for each analysis of a chart test.
+class AnalysisChartTest : public ProgramTest {
+  protected:
+    void WriteStore() override { fs::create_directories(store_); }
+
+    // One old item of oldKb and one new of newKb, either left out when 0; then read again.
+    void Refill(std::uint64_t oldKb, std::uint64_t newKb, const std::wstring& count) {
+        sandbox_.RequireInside(store_);
+        for (const auto& entry : fs::directory_iterator(store_)) fs::remove_all(entry.path());
+        const std::uint64_t now = FileTimeNow();
+        const struct {
+            std::uint64_t kb;
+            int ageDays;
+            const wchar_t* id;
+        } items[] = {{oldKb, 400, L"OLD"}, {newKb, 2, L"NEW"}};
+        for (const auto& item : items) {
+            if (item.kb == 0) continue;
+            const std::wstring original =
+                (documents_ / (std::wstring(item.id) + L".bin")).wstring();
+            StoreSandbox::WriteFile(store_ / (L"$R" + std::wstring(item.id) + L".bin"), "y");
+            StoreSandbox::WriteFile(
+                store_ / (L"$I" + std::wstring(item.id) + L".bin"),
+                test::RecordVersion2(
+                    item.kb * 1024,
+                    now - static_cast<std::uint64_t>(item.ageDays) * 864'000'000'000ULL,
+                    std::u16string(original.begin(), original.end())));
+        }
+        PostMessageW(list_, WM_KEYDOWN, VK_F5, 0);
+        ASSERT_TRUE(WaitFor([&] { return Text(lblTotal_) == count; })) << Narrow(Text(lblTotal_));
+    }
+};
+
+TEST_F(AnalysisChartTest, EveryShareHasItsMarkAndLegendLine) {
+    struct Case {
+        const wchar_t* name;
+        std::uint64_t oldKb;
+        std::uint64_t newKb;
+        const wchar_t* count;
+        std::vector<std::wstring> shown;  // legend line and mark of each slice
+    };
+    const Case cases[] = {
+        {L"analysis-ordinary",
+         3322,
+         26,
+         L"2个",
+         {L"3,322KB  指定时间前删除文件占用空间：99.22 %",
+          L"26KB  其它时间删除文件占用空间：0.78 %"}},
+        {L"analysis-99.95",
+         1999,
+         1,
+         L"2个",
+         {L"1,999KB  指定时间前删除文件占用空间：99.95 %",
+          L"1KB  其它时间删除文件占用空间：0.05 %"}},
+        {L"analysis-0.05",
+         1,
+         1999,
+         L"2个",
+         {L"1KB  指定时间前删除文件占用空间：0.05 %",
+          L"1,999KB  其它时间删除文件占用空间：99.95 %"}},
+        {L"analysis-empty",
+         0,
+         0,
+         L"0个",
+         {L"0KB  指定时间前删除文件占用空间：0 %", L"0KB  其它时间删除文件占用空间：0 %"}},
+        {L"analysis-largest",
+         4'503'599'627'370'496,
+         1,
+         L"2个",
+         {L"4,503,599,627,370,496KB  指定时间前删除文件占用空间：100 %",
+          L"1KB  其它时间删除文件占用空间：0 %"}},
+    };
+    ChooseDays(L"30");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.name));
+        Refill(c.oldKb, c.newKb, c.count);
+        Click(Button(L"分析"));
+        const HWND dialog = WaitForOwned(main_, L"VarneloAnalyze");
+        ASSERT_NE(dialog, nullptr);
+        const std::wstring chart = Text(Child(dialog, L"VarneloPieChart"));
+        for (const std::wstring& line : c.shown)
+            EXPECT_NE(chart.find(line), std::wstring::npos) << Narrow(chart);
+        Snapshot(dialog, c.name);
+        PressButton(dialog, IDOK);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }));
+    }
+
+    // A report too wide for a line: the dialog breaks it, and a count keeps its "项".
+    ChooseDays(L"00000000000000000030");
+    Click(Button(L"分析"));
+    const HWND dialog = WaitForOwned(main_, L"VarneloAnalyze");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Text(Child(dialog, L"Static")),
+              L"回收站中有 00000000000000000030 "
+              L"天前删除文件或文件夹：1项\r\n合计占用空间：4,503,599,627,370,496KB");
+    Snapshot(dialog, L"analysis-long-report");
+    PressButton(dialog, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }));
+}
+
 TEST_F(ProgramTest, AFailureIsShownWithItsFullStopAndChangesNothing) {
     const int selected = SelectedRow(list_);
     ChooseDays(L"abc");
