@@ -37,9 +37,12 @@ std::int64_t ParseSizeText(std::string_view sizeText) {
     return StrToInt64(trimmed);
 }
 
+std::uint64_t KilobytesRoundedUp(std::uint64_t bytes) {
+    return bytes / 1024 + (bytes % 1024 != 0 ? 1 : 0);
+}
+
 std::string SizeTextFromBytes(std::uint64_t bytes) {
-    const std::uint64_t kb = bytes / 1024 + (bytes % 1024 != 0 ? 1 : 0);
-    return GroupDigits(kb, ",") + " KB";
+    return GroupDigits(KilobytesRoundedUp(bytes), ",") + " KB";
 }
 
 std::string SizeWithBytesText(std::uint64_t bytes, std::string_view groupSeparator) {

@@ -11,6 +11,9 @@ namespace varnelo {
 // what is left when that is not an integer.
 std::int64_t ParseSizeText(std::string_view sizeText);
 
+// Whole kilobytes for a byte count, as the Size column counts them: a part of one is one.
+std::uint64_t KilobytesRoundedUp(std::uint64_t bytes);
+
 // The Size column's text for a byte count: kilobytes rounded up, grouped by ',', " KB".
 std::string SizeTextFromBytes(std::uint64_t bytes);
 
