@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks Varnelo's Debian package: it holds the program and varnelo-purge with its systemd user
-# units, the desktop entry, the icon at every size and as SVG, the AppStream metainfo, the
+# Checks Varnelo's Debian package: it holds the program and varnelo-purge with its two pairs of
+# systemd user units, the desktop entry, the icon at every size and as SVG, the AppStream metainfo, the
 # manual pages and Debian's copyright and changelog; and what it installs passes desktop-file-validate, appstreamcli and man.
 #   scripts/check-package.sh build/package/varnelo_1.2_amd64.deb
 set -euo pipefail
@@ -12,6 +12,8 @@ wanted=(
   usr/bin/varnelo-purge
   "usr/lib/systemd/user/varnelo-purge@.service"
   "usr/lib/systemd/user/varnelo-purge@.timer"
+  "usr/lib/systemd/user/varnelo-purge-rules@.service"
+  "usr/lib/systemd/user/varnelo-purge-rules@.timer"
   usr/share/man/man1/varnelo-purge.1.gz
   "usr/share/applications/$id.desktop"
   "usr/share/metainfo/$id.metainfo.xml"
@@ -49,6 +51,9 @@ for page in varnelo varnelo-purge; do
 done
 grep -qx "ExecStart=/usr/bin/varnelo-purge --days %i" "$tree/usr/lib/systemd/user/varnelo-purge@.service" ||
   failures+=("the purge service does not start the installed command")
+grep -qx 'ExecStart=/usr/bin/varnelo-purge $VARNELO_PURGE_RULES' \
+     "$tree/usr/lib/systemd/user/varnelo-purge-rules@.service" ||
+  failures+=("the rules' purge service does not start the installed command")
 # Each PNG is as large as its folder says (width and height from its header).
 for size in "${sizes[@]}"; do
   png=$share/icons/hicolor/${size}x${size}/apps/$id.png

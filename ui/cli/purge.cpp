@@ -1,35 +1,45 @@
 #include "ui/cli/purge.h"
 
 #include <cstdio>
-#include <iostream>
-#include <optional>
+#include <map>
+#include <ostream>
 
 #include "core/clear_session.h"
 #include "core/errors.h"
-#include "core/handlers.h"
-#include "core/plain_rows.h"
-#include "core/progress.h"
+#include "core/file_system.h"
 #include "core/report_text.h"
+#include "core/saturating.h"
 #include "core/size_text.h"
-#include "platform/posix/locale_text.h"
-#include "platform/posix/posix_file_system.h"
-#include "platform/posix/trash_reader.h"
+#include "ui/cli/purge_system.h"
 
 namespace varnelo {
 
 namespace {
 
-constexpr const char* kUsage = "用法：varnelo-purge (--days N | --before YYYY-MM-DD) [--dry-run]";
+constexpr const char* kUsage =
+    "用法：varnelo-purge [--days N | --before YYYY-MM-DD] [--max-size 大小] "
+    "[--min-free 大小|N%] [--dry-run]";
 
-constexpr const char* kHelp =
-    "永久删除回收站中在截止日期之前删除的文件和文件夹，较新的项目留在回收站中。\n"
-    "读取的回收站与 Varnelo 窗口相同（主目录的回收站和各卷上的回收站）。\n"
+// The help, around the sentence that says which trash is read.
+constexpr const char* kHelpStart =
+    "永久删除回收站中按规则选出的项目：在截止日期之前删除的，或为使回收站不超过上限、\n"
+    "磁盘留出可用空间而需删除的最早删除的项目。其余项目留在回收站中。\n"
+    "读取的回收站与 Varnelo 窗口相同（";
+constexpr const char* kHelpEnd =
+    "）。\n"
     "\n"
     "  --days N             截止到 N 天前那一天的零点（0：今天零点）\n"
     "  --before YYYY-MM-DD  截止到该日期的零点\n"
-    "  --dry-run            只列出将被删除的项目（删除日期、大小、原位置）及合计，不删除\n"
+    "  --max-size 大小      每个回收站目录最多占用该大小，超出时先删除最早删除的项目\n"
+    "  --min-free 大小|N%   卷上可用空间少于该值（或卷的 N%）时，先删除最早删除的项目，\n"
+    "                       直到可用空间达到该值\n"
+    "  --dry-run            只列出将被删除的项目（删除日期、大小、原位置、选中它的规则）及合计，\n"
+    "                       不删除\n"
     "  --help               显示本帮助\n"
     "  --version            显示版本\n"
+    "\n"
+    "至少给出一条规则；给出多条时，任一规则选中的项目都会删除。大小写作 500M、10G、1.5T\n"
+    "（1K = 1024 字节，可加 B 或 iB）。大小规则从不删除没有删除日期的项目和 24 小时内删除的项目。\n"
     "\n"
     "退出状态：0 完成；1 有项目未能删除；2 命令行有误（未读取回收站）。\n";
 
@@ -52,12 +62,25 @@ std::optional<Day> ParseIsoDate(const std::string& text) {
     return Day{date};
 }
 
-// A path on one line, whatever bytes it holds: control bytes and the backslash escaped.
-std::string OneLine(const std::string& path) {
+bool AllDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The window's days box reads signs, blanks and "$10" too; a command line takes a day count
+// written in decimal digits and nothing else.
+void CheckDayCount(const std::string& text) {
+    if (text.starts_with('-') && AllDigits(text.substr(1)))
+        throw UsageError("天数不能为负数：'" + text + "'");
+    if (!AllDigits(text)) throw UsageError("天数不是整数：'" + text + "'");
+}
+
+// A path on one line, whatever bytes it holds: control bytes escaped, and the backslash that
+// escapes them where it is no path separator.
+std::string OneLine(const std::string& path, char separator) {
     std::string out;
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '\\') {
+        if (byte < 0x20 || byte == 0x7F || (c == '\\' && separator != '\\')) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
             out += escaped;
@@ -78,12 +101,32 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+// The name a rule goes by in the lines: "30 天前删除", "回收站上限 10G", "可用空间下限 10%".
+std::string RuleText(const PurgeRequest& request, PurgeRule rule) {
+    switch (rule) {
+        case PurgeRule::Age:
+            return request.age->byDate ? request.age->pickerText + " 前删除"
+                                       : request.age->daysText + " 天前删除";
+        case PurgeRule::MaxSize:
+            return "回收站上限 " + request.maxSizeText;
+        case PurgeRule::MinFree:
+            return "可用空间下限 " + request.minFreeText;
+    }
+    return {};
+}
+
+// What one rule took (and, clearing, removed).
+struct RuleTally {
+    int count = 0;
+    std::int64_t sizeKb = 0;
+};
+
 }  // namespace
 
-PurgeRequest ParsePurgeArguments(const std::vector<std::string>& args, Day today) {
+PurgeRequest ParsePurgeArguments(const std::vector<std::string>& args, Moment now) {
     PurgeRequest request;
-    std::optional<std::string> days;
-    std::optional<std::string> before;
+    request.now = now;
+    std::map<std::string, std::string> values;  // by option
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
         std::optional<std::string> value;
@@ -92,14 +135,15 @@ PurgeRequest ParsePurgeArguments(const std::vector<std::string>& args, Day today
             value = option.substr(equals + 1);
             option.resize(equals);
         }
-        if (option == "--days" || option == "--before") {
+        if (option == "--days" || option == "--before" || option == "--max-size" ||
+            option == "--min-free") {
             if (!value) {
-                if (i + 1 == args.size()) throw UsageError(option + " 后缺少取值");
+                // The next option is no value: "--days --dry-run" misses the day count.
+                if (i + 1 == args.size() || args[i + 1].starts_with("--"))
+                    throw UsageError(option + " 后缺少取值");
                 value = args[++i];
             }
-            std::optional<std::string>& slot = option == "--days" ? days : before;
-            if (slot) throw UsageError(option + " 只能给出一次");
-            slot = std::move(value);
+            if (!values.emplace(option, *value).second) throw UsageError(option + " 只能给出一次");
             continue;
         }
         if (value || (option != "--dry-run" && option != "--help" && option != "--version"))
@@ -111,84 +155,164 @@ PurgeRequest ParsePurgeArguments(const std::vector<std::string>& args, Day today
         }
         request.action = PurgeRequest::Action::DryRun;
     }
+    const auto given = [&](const char* option) -> const std::string* {
+        const auto it = values.find(option);
+        return it == values.end() ? nullptr : &it->second;
+    };
+    const std::string* days = given("--days");
+    const std::string* before = given("--before");
     if (days && before) throw UsageError("--days 与 --before 只能选用其一");
-    if (!days && !before) throw UsageError("请用 --days 或 --before 给出截止日期");
+    if (values.empty())
+        throw UsageError("请至少给出一条规则：--days、--before、--max-size 或 --min-free");
 
     if (before) {
         const std::optional<Day> date = ParseIsoDate(*before);
         if (!date) throw UsageError("不是有效的日期（应为 YYYY-MM-DD）：'" + *before + "'");
-        request.controls = {.byDate = true, .pickerValue = Moment{*date}, .pickerText = *before};
-    } else {
-        request.controls = {.byDate = false, .daysText = *days};
+        request.age = {.byDate = true, .pickerValue = Moment{*date}, .pickerText = *before};
+    } else if (days) {
+        CheckDayCount(*days);
+        request.age = {.byDate = false, .daysText = *days};
     }
-    try {
-        request.cutoff = CalcCutoff(request.controls, today);
-    } catch (const ConversionError&) {
-        throw UsageError("天数不是整数：'" + *days + "'");
-    } catch (const HandlerError& e) {
-        throw UsageError(e.what());
+    if (request.age) {
+        try {
+            request.rules.cutoff =
+                CalcCutoff(*request.age, std::chrono::floor<std::chrono::days>(now));
+        } catch (const ConversionError&) {
+            throw UsageError("天数太大：'" + *days + "'");
+        } catch (const HandlerError& e) {
+            throw UsageError(e.what());
+        }
+    }
+    if (const std::string* size = given("--max-size")) {
+        request.rules.maxTrashBytes = ParseByteSize(*size);
+        if (!request.rules.maxTrashBytes)
+            throw UsageError("不是有效的大小（如 500M、10G、1.5T）：'" + *size + "'");
+        request.maxSizeText = *size;
+    }
+    if (const std::string* target = given("--min-free")) {
+        request.rules.minFree = ParseFreeSpaceTarget(*target);
+        if (!request.rules.minFree)
+            throw UsageError("不是有效的大小或百分比（如 10G、10%）：'" + *target + "'");
+        request.minFreeText = *target;
     }
     return request;
 }
 
-int RunPurge(const PurgeRequest& request, std::ostream& out) {
+int RunPurge(const PurgeRequest& request, PurgeSystem& system, std::ostream& out,
+             std::ostream& err) {
     const bool dryRun = request.action == PurgeRequest::Action::DryRun;
-    const DateTextFormat format = DeletedTextFormat();
-    // Nobody watches a command's walks, and nobody stops them but by a signal.
-    Unwatched unwatched;
-    PlainRows rows(*ReadTrash(DefaultTrashRoots(), unwatched), format, kPathSeparator);
-    PosixFileSystem fileSystem;
-    std::optional<ClearSession> session;
-    MatchAction action;
-    if (dryRun) {
-        action = [&] {
-            const TrashItem& item = rows.SelectedItem();
-            out << FormatDateText(*item.deletedAt, format) << '\t'
-                << SizeTextFromBytes(item.sizeBytes) << '\t'
-                << OneLine(item.originalPath.empty() ? item.storePath : item.originalPath) << '\n';
-            return ActionResult::Removed;
-        };
-    } else {
-        session.emplace(fileSystem, kFreedesktopTrash, rows.Contents().trashDirs);
-        action = [&] { return KillSelected(rows, *session, request.cutoff); };
-    }
-    const ScanResult result = ScanOldItems(rows, request.cutoff, format, action, unwatched);
-    session.reset();  // the folder-size cache is rewritten before the report
+    const LocaleTexts texts = system.Texts();
+    const TrashContents contents = system.ReadTrash();
+    const PurgeSelection selection =
+        SelectForPurge(contents, request.rules, request.now, system.Space());
+    for (const std::size_t dir : selection.unmeasuredTrashDirs)
+        err << "varnelo-purge: 无法读取可用空间，--min-free 不适用于 "
+            << OneLine(contents.trashDirs[dir].path, system.Separator()) << '\n';
 
-    const std::string_view cutoffText =
-        request.controls.byDate ? request.controls.pickerText : request.controls.daysText;
-    const std::vector<std::string> lines =
-        dryRun ? SplitLines(AnalyseReportText(request.controls.byDate, cutoffText, result,
-                                              GroupSeparator()))
-               : ClearReportMessages(result);
+    ScanResult total;
+    total.skippedCount = selection.undatedCount;
+    std::map<PurgeRule, RuleTally> byRule;
+    {
+        std::optional<ClearSession> session;
+        if (!dryRun) session.emplace(system.Files(), system.Layout(), contents.trashDirs);
+        for (const PurgePick& pick : selection.picks) {
+            const TrashItem& item = contents.items[pick.item];
+            const auto sizeKb = static_cast<std::int64_t>(KilobytesRoundedUp(item.sizeBytes));
+            KillResult result = KillResult::Removed;
+            if (dryRun) {
+                out << FormatDateText(*item.deletedAt, texts.deletedFormat) << '\t'
+                    << SizeTextFromBytes(item.sizeBytes) << '\t'
+                    << OneLine(item.originalPath.empty() ? item.storePath : item.originalPath,
+                               system.Separator())
+                    << '\t' << RuleText(request, pick.rule) << '\n';
+            } else {
+                // The record must still give the date a rule took the item by: the cutoff,
+                // or for a size rule the very second that was listed.
+                const Moment cutoff = pick.rule == PurgeRule::Age
+                                          ? *request.rules.cutoff
+                                          : *item.deletedAt + std::chrono::seconds{1};
+                result = session->Kill({.storePath = item.storePath, .listed = item.stamp}, cutoff);
+            }
+            switch (result) {
+                case KillResult::Removed:
+                    ++total.matchCount;
+                    total.matchSizeKb = SaturatingAdd(total.matchSizeKb, sizeKb);
+                    ++byRule[pick.rule].count;
+                    byRule[pick.rule].sizeKb = SaturatingAdd(byRule[pick.rule].sizeKb, sizeKb);
+                    break;
+                case KillResult::AlreadyGone:
+                    ++total.goneCount;
+                    break;
+                case KillResult::NotRemoved:
+                    ++total.notRemovedCount;
+                    break;
+            }
+        }
+    }  // the session ends, and the folder-size caches are rewritten, before the report
+    if (!dryRun && (total.matchCount > 0 || total.goneCount > 0)) system.Cleared();
+
+    const bool sizeRules = request.rules.maxTrashBytes || request.rules.minFree;
+    std::vector<std::string> lines;
+    if (!sizeRules) {
+        const std::string_view cutoffText =
+            request.age->byDate ? request.age->pickerText : request.age->daysText;
+        lines = dryRun ? SplitLines(AnalyseReportText(request.age->byDate, cutoffText, total,
+                                                      texts.thousandsSeparator))
+                       : ClearReportMessages(total);
+    } else {
+        // The window's clear report, then what each rule given took, in the order of the
+        // options' meaning: age, size limit, free space.
+        if (!dryRun) lines = ClearReportMessages(total);
+        std::vector<PurgeRule> rulesGiven;
+        if (request.age) rulesGiven.push_back(PurgeRule::Age);
+        if (request.rules.maxTrashBytes) rulesGiven.push_back(PurgeRule::MaxSize);
+        if (request.rules.minFree) rulesGiven.push_back(PurgeRule::MinFree);
+        for (const PurgeRule rule : rulesGiven) {
+            const RuleTally tally = byRule[rule];
+            lines.push_back(RuleText(request, rule) + "：" + std::to_string(tally.count) + "项，" +
+                            (dryRun ? KilobyteDisplay(tally.sizeKb, texts.thousandsSeparator)
+                                    : std::to_string(tally.sizeKb) + "KB"));
+        }
+        if (dryRun) {
+            lines.push_back("合计：" + std::to_string(total.matchCount) + "项，" +
+                            KilobyteDisplay(total.matchSizeKb, texts.thousandsSeparator));
+            if (total.skippedCount > 0)
+                lines.push_back("跳过无法识别的项目：" + std::to_string(total.skippedCount) + "项");
+        }
+    }
     for (const std::string& line : lines) out << line << '\n';
     out.flush();
-    return result.notRemovedCount > 0 ? kPurgeNotAllRemoved : kPurgeDone;
+    return total.notRemovedCount > 0 ? kPurgeNotAllRemoved : kPurgeDone;
 }
 
-int PurgeMain(int argc, char** argv) {
+int PurgeMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     PurgeRequest request;
     try {
-        request = ParsePurgeArguments(std::vector<std::string>(argv + 1, argv + argc), Today());
+        request = ParsePurgeArguments(args, LocalNow());
     } catch (const UsageError& e) {
-        std::cerr << "varnelo-purge: " << e.what() << '\n' << kUsage << '\n';
+        err << "varnelo-purge: " << e.what() << '\n' << kUsage << '\n';
+        err.flush();
         return kPurgeUsage;
     }
     switch (request.action) {
         case PurgeRequest::Action::Help:
-            std::cout << kUsage << '\n' << kHelp;
+            out << kUsage << '\n' << kHelpStart << kTrashesReadText << kHelpEnd;
+            out.flush();
             return kPurgeDone;
         case PurgeRequest::Action::Version:
-            std::cout << "varnelo-purge " VARNELO_VERSION "\n";
+            out << "varnelo-purge " VARNELO_VERSION "\n";
+            out.flush();
             return kPurgeDone;
         case PurgeRequest::Action::Clear:
         case PurgeRequest::Action::DryRun:
             break;
     }
     try {
-        return RunPurge(request, std::cout);
+        const std::unique_ptr<PurgeSystem> system = MakePurgeSystem();
+        return RunPurge(request, *system, out, err);
     } catch (const std::exception& e) {
-        std::cerr << "varnelo-purge: " << e.what() << '\n';
+        err << "varnelo-purge: " << e.what() << '\n';
+        err.flush();
         return kPurgeNotAllRemoved;
     }
 }

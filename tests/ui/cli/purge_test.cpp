@@ -1,7 +1,8 @@
-// varnelo-purge: its command line read in-process, then the command run as a real process
-// over trash made by trash-put and gio, and its systemd units and manual page checked by
-// the tools that read them.
+// varnelo-purge run as a real process over trash made by trash-put and gio, and over volumes
+// of the test's own, and its systemd units and manual page checked by the tools that read
+// them.
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,7 +22,9 @@
 #include "tests/support/private_mounts.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/sandbox.h"
+#include "tests/ui/cli/purge_cases.h"
 #include "ui/cli/purge.h"
+#include "ui/cli/purge_system.h"
 
 namespace varnelo {
 namespace {
@@ -33,13 +36,7 @@ using test::RunTool;
 using test::Sandbox;
 using test::ToolRun;
 
-std::string IsoDate(Day day) {
-    const year_month_day ymd{day};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(ymd.year()), unsigned(ymd.month()),
-                  unsigned(ymd.day()));
-    return text;
-}
+using test::IsoDate;
 
 // As a .trashinfo writes a deletion date.
 std::string TrashInfoDate(Moment m) {
@@ -58,6 +55,16 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// A dry run's line: date, size, original path, rule.
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
 std::set<std::string> EntryNames(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
@@ -68,51 +75,6 @@ ToolRun Purge(const std::vector<std::string>& args) {
     std::vector<std::string> command = {VARNELO_PURGE_PATH};
     command.insert(command.end(), args.begin(), args.end());
     return RunTool(command);
-}
-
-// ---------------------------------------------------------------- the command line
-
-TEST(PurgeArgumentsTest, GivesTheWindowsCutoff) {
-    const Day today = Day{year{2026} / December / 13};
-    struct Case {
-        std::vector<std::string> args;
-        PurgeRequest::Action action;
-        Moment cutoff;
-        CutoffControls sameAsWindow;
-    };
-    const Case cases[] = {
-        {{"--days", "30"},
-         PurgeRequest::Action::Clear,
-         Moment{Day{year{2026} / November / 13}},
-         {.byDate = false, .daysText = "30"}},
-        {{"--days=0", "--dry-run"},
-         PurgeRequest::Action::DryRun,
-         Moment{today},
-         {.byDate = false, .daysText = "0"}},
-        {{"--dry-run", "--before", "2024-03-01"},
-         PurgeRequest::Action::DryRun,
-         Moment{Day{year{2024} / March / 1}},
-         {.byDate = true, .pickerValue = Moment{Day{year{2024} / March / 1}}}},
-        {{"--before=2026-12-13"},
-         PurgeRequest::Action::Clear,
-         Moment{today},
-         {.byDate = true, .pickerValue = Moment{today}}},
-        {{"--days", "30", "--help"}, PurgeRequest::Action::Help, {}, {}},
-        {{"--version"}, PurgeRequest::Action::Version, {}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.front());
-        const PurgeRequest request = ParsePurgeArguments(c.args, today);
-        EXPECT_EQ(request.action, c.action);
-        if (c.action == PurgeRequest::Action::Help || c.action == PurgeRequest::Action::Version)
-            continue;
-        EXPECT_EQ(request.cutoff, c.cutoff);
-        EXPECT_EQ(request.cutoff, CalcCutoff(c.sameAsWindow, today));
-        EXPECT_EQ(request.controls.byDate, c.sameAsWindow.byDate);
-    }
-    // The day after today is the first one refused, as in the window.
-    EXPECT_THROW(ParsePurgeArguments({"--before", "2026-12-14"}, today), UsageError);
-    EXPECT_THROW(ParsePurgeArguments({"--days", "-1"}, today), UsageError);
 }
 
 // ---------------------------------------------------------------- the command
@@ -152,10 +114,29 @@ class PurgeCommandTest : public testing::Test {
 
     std::set<std::string> TrashListPaths() const { return test::TrashListedInside(sandbox.root()); }
 
+    // An item as a trasher leaves it: its entry of bytes bytes, and its record.
+    void PutInTrash(const fs::path& trashDir, const std::string& name, std::size_t bytes,
+                    Moment deleted) const {
+        sandbox.RequireInside(trashDir);
+        Sandbox::WriteFile(trashDir / "files" / name, std::string(bytes, 'x'));
+        Sandbox::WriteFile(trashDir / "info" / (name + ".trashinfo"),
+                           test::TrashInfoText((docs / name).string(), TrashInfoDate(deleted)));
+    }
+
+    // A volume's trash directory under root, which stands in for the only volume.
+    fs::path UseVolume(const fs::path& root) const {
+        setenv("VARNELO_VOLUME_ROOTS", root.c_str(), 1);
+        const fs::path volumeTrash = root / (".Trash-" + std::to_string(getuid()));
+        fs::create_directories(volumeTrash);
+        fs::permissions(volumeTrash, fs::perms::owner_all);
+        return volumeTrash;
+    }
+
     Sandbox sandbox;
     fs::path trash;
     fs::path docs;
     Moment cutoff;
+    Moment now = LocalNow();
 };
 
 TEST_F(PurgeCommandTest, ADryRunListsExactlyWhatARunThenRemoves) {
@@ -163,14 +144,20 @@ TEST_F(PurgeCommandTest, ADryRunListsExactlyWhatARunThenRemoves) {
         const char* peer;
         std::vector<std::string> trashCommand;
         std::vector<std::string> cutoffArgs;
+        std::string rule;  // as each listed item names it
         std::string analysisLine;
     };
     const std::string cutoffDate = IsoDate(floor<days>(cutoff));
     const Case cases[] = {
-        {"trash-put", {"trash-put"}, {"--days", "30"}, "回收站中有 30 天前删除文件或文件夹：2项"},
+        {"trash-put",
+         {"trash-put"},
+         {"--days", "30"},
+         "30 天前删除",
+         "回收站中有 30 天前删除文件或文件夹：2项"},
         {"gio trash",
          {"env", "GIO_USE_VFS=local", "gio", "trash"},
          {"--before", cutoffDate},
+         cutoffDate + " 前删除",
          "回收站中有 " + cutoffDate + " 前删除文件或文件夹：2项"},
     };
     for (const Case& c : cases) {
@@ -198,9 +185,10 @@ TEST_F(PurgeCommandTest, ADryRunListsExactlyWhatARunThenRemoves) {
         ASSERT_EQ(lines.size(), 4u) << dry.out;
         std::set<std::string> listed;
         for (int i = 0; i < 2; ++i) {
-            const std::size_t tab = lines[i].rfind('\t');
-            ASSERT_NE(tab, std::string::npos) << lines[i];
-            listed.insert(lines[i].substr(tab + 1));
+            const std::vector<std::string> fields = Fields(lines[i]);
+            ASSERT_EQ(fields.size(), 4u) << lines[i];
+            listed.insert(fields[2]);
+            EXPECT_EQ(fields[3], c.rule);
         }
         EXPECT_EQ(listed, (std::set<std::string>{(docs / "report.txt").string(),
                                                  (docs / "tree").string()}));
@@ -237,42 +225,17 @@ TEST_F(PurgeCommandTest, UsageErrorsExitBeforeAnyTrashIsRead) {
                        test::TrashInfoText("/home/u/old", "2020-01-01T10:00:00"));
     const auto before = Listing(trash);
 
-    const std::string tomorrow = IsoDate(Today() + days{1});
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string out;    // all of it
-        std::string error;  // the message, followed by the usage
-    };
-    const Case cases[] = {
-        {{}, 2, "", "请用 --days 或 --before 给出截止日期"},
-        {{"--dry-run"}, 2, "", "请用 --days 或 --before 给出截止日期"},
-        {{"--days", "30", "--before", "2020-01-01"}, 2, "", "--days 与 --before 只能选用其一"},
-        {{"--days", "3", "--days", "4"}, 2, "", "--days 只能给出一次"},
-        {{"--days"}, 2, "", "--days 后缺少取值"},
-        {{"--days", "thirty"}, 2, "", "天数不是整数：'thirty'"},
-        {{"--days", "1.5"}, 2, "", "天数不是整数：'1.5'"},
-        {{"--days="}, 2, "", "天数不是整数：''"},
-        {{"--days", "-1"}, 2, "", "天数不能为负数：'-1'"},
-        {{"--before", "2023-02-29"}, 2, "", "不是有效的日期（应为 YYYY-MM-DD）：'2023-02-29'"},
-        {{"--before", "20-01-01"}, 2, "", "不是有效的日期（应为 YYYY-MM-DD）：'20-01-01'"},
-        {{"--before", tomorrow}, 2, "", "截止日期不能晚于今天：'" + tomorrow + "'"},
-        {{"--days", "30", "--all"}, 2, "", "无法识别的参数：'--all'"},
-        {{"--days", "30", "30"}, 2, "", "无法识别的参数：'30'"},
-        {{"--dry-run=yes", "--days", "30"}, 2, "", "无法识别的参数：'--dry-run=yes'"},
-        {{"--version"}, 0, "varnelo-purge 1.2\n", ""},
-    };
-    for (const Case& c : cases) {
+    for (const test::UsageCase& c : test::UsageCases(Today())) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         const ToolRun r = Purge(c.args);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.error.empty() ? ""
-                                         : "varnelo-purge: " + c.error + "\n" +
-                                               "用法：varnelo-purge (--days N | --before "
-                                               "YYYY-MM-DD) [--dry-run]\n");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "varnelo-purge: " + c.message + "\n" + test::kPurgeUsage + "\n");
         EXPECT_EQ(Listing(trash), before);
     }
+    const ToolRun version = Purge({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "varnelo-purge 1.2\n");
     const ToolRun help = Purge({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("用法：varnelo-purge")) << help.out;
@@ -317,6 +280,134 @@ TEST_F(PurgeCommandTest, AnItemThatCannotBeRemovedGivesExitOneAndHonestLines) {
               (std::set<std::string>{(docs / "project").string(), (docs / "new.txt").string()}));
 }
 
+// "Keep each trash directory at 1 MiB": the items deleted longest ago go, in the home trash
+// and in a volume's, and nothing newer; an item of the last day stays whatever the size. The
+// dry run names the rule that takes each item, and the run removes exactly those.
+TEST_F(PurgeCommandTest, TheSizeLimitTakesTheOldestOfEachTrashDirectory) {
+    constexpr std::size_t MiB = 1 << 20;
+    const fs::path volumeTrash = UseVolume(sandbox.root() / "volume");
+    PutInTrash(trash, "home-400", MiB, now - days{400});
+    PutInTrash(trash, "home-300", MiB, now - days{300});
+    PutInTrash(trash, "home-20", MiB, now - days{20});
+    PutInTrash(volumeTrash, "volume-200", MiB / 2, now - days{200});
+    PutInTrash(volumeTrash, "volume-100", MiB / 2, now - days{100});
+    PutInTrash(volumeTrash, "volume-today", MiB, now - hours{2});
+    const auto homeBefore = Listing(trash);
+    const auto volumeBefore = Listing(volumeTrash);
+    const auto line = [&](const std::string& name, int age, const std::string& size,
+                          const std::string& rule) {
+        return FormatDateText(now - days{age}, DeletedTextFormat()) + "\t" + size + "\t" +
+               (docs / name).string() + "\t" + rule;
+    };
+
+    const ToolRun bySize = Purge({"--max-size", "1M", "--dry-run"});
+    EXPECT_EQ(bySize.status, 0) << bySize.err;
+    EXPECT_EQ(Lines(bySize.out), (std::vector<std::string>{
+                                     line("home-400", 400, "1,024 KB", "回收站上限 1M"),
+                                     line("home-300", 300, "1,024 KB", "回收站上限 1M"),
+                                     line("volume-200", 200, "512 KB", "回收站上限 1M"),
+                                     line("volume-100", 100, "512 KB", "回收站上限 1M"),
+                                     "回收站上限 1M：4项，3,072KB",
+                                     "合计：4项，3,072KB",
+                                 }));
+    // With the age rule, the oldest go by age, and the size limit takes only what it
+    // needs beyond them.
+    const ToolRun both = Purge({"--days", "150", "--max-size=1MiB", "--dry-run"});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(Lines(both.out), (std::vector<std::string>{
+                                   line("home-400", 400, "1,024 KB", "150 天前删除"),
+                                   line("home-300", 300, "1,024 KB", "150 天前删除"),
+                                   line("volume-200", 200, "512 KB", "150 天前删除"),
+                                   line("volume-100", 100, "512 KB", "回收站上限 1MiB"),
+                                   "150 天前删除：3项，2,560KB",
+                                   "回收站上限 1MiB：1项，512KB",
+                                   "合计：4项，3,072KB",
+                               }));
+    EXPECT_EQ(Listing(trash), homeBefore);
+    EXPECT_EQ(Listing(volumeTrash), volumeBefore);
+
+    const ToolRun run = Purge({"--max-size", "1M"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "删除文件或文件夹：4项\n释放空间：3072KB\n回收站上限 1M：4项，3072KB\n");
+    EXPECT_EQ(EntryNames(trash / "files"), (std::set<std::string>{"home-20"}));
+    EXPECT_EQ(EntryNames(trash / "info"), (std::set<std::string>{"home-20.trashinfo"}));
+    EXPECT_EQ(EntryNames(volumeTrash / "files"), (std::set<std::string>{"volume-today"}));
+    EXPECT_EQ(EntryNames(volumeTrash / "info"), (std::set<std::string>{"volume-today.trashinfo"}));
+
+    // Met now: a second run takes nothing.
+    const ToolRun again = Purge({"--max-size", "1M"});
+    EXPECT_EQ(again.out, "删除文件或文件夹：0项\n释放空间：0KB\n回收站上限 1M：0项，0KB\n");
+}
+
+// "Keep 3 MiB free" on a volume of 8 MiB of the test's own (a tmpfs in a mount namespace of
+// its own) that has 1.5 MiB free: the two oldest items go, and the volume then has the space.
+TEST_F(PurgeCommandTest, TheFreeSpaceRuleClearsASmallVolumeUntilItHasTheSpace) {
+    constexpr std::size_t MiB = 1 << 20;
+    const fs::path root = sandbox.root() / "small";
+    fs::create_directories(root);
+    const auto outcome = test::InPrivateMounts([&]() -> std::string {
+        if (mount("varnelo-test", root.c_str(), "tmpfs", 0, "size=8m,mode=0755") != 0)
+            return "no mount";
+        const fs::path volumeTrash = UseVolume(root);
+        PutInTrash(volumeTrash, "old-300", MiB, now - days{300});
+        PutInTrash(volumeTrash, "old-200", MiB, now - days{200});
+        PutInTrash(volumeTrash, "old-100", MiB, now - days{100});
+        PutInTrash(volumeTrash, "new", MiB, now - hours{1});
+        Sandbox::WriteFile(root / "filler", std::string(MiB * 5 / 2, 'f'));
+        const auto freeText = [&] {
+            struct statvfs space {};
+            statvfs(root.c_str(), &space);
+            const std::uint64_t free = std::uint64_t{space.f_bavail} * space.f_frsize;
+            return free < MiB * 3 / 2 && free > MiB ? "free: below 1.5 MiB\n"
+                   : free >= 3 * MiB                ? "free: 3 MiB or more\n"
+                                                    : "free: something else\n";
+        };
+        std::string text = freeText();
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--min-free", "3M", "--dry-run"},
+              std::vector<std::string>{"--min-free", "50%", "--dry-run"},
+              std::vector<std::string>{"--min-free", "3M"},
+              std::vector<std::string>{"--min-free", "3M"}}) {
+            const ToolRun r = Purge(args);
+            text += "exit " + std::to_string(r.status) + r.err + "\n";
+            for (const std::string& line : Lines(r.out)) {
+                const std::vector<std::string> fields = Fields(line);
+                text += fields.size() == 4
+                            ? fs::path(fields[2]).filename().string() + " " + fields[3] + "\n"
+                            : line + "\n";
+            }
+        }
+        text += freeText();
+        for (const std::string& name : EntryNames(volumeTrash / "files")) text += name + "\n";
+        return text;
+    });
+    if (!outcome || *outcome == "no mount") GTEST_SKIP() << "cannot mount here";
+    EXPECT_EQ(*outcome,
+              "free: below 1.5 MiB\n"
+              "exit 0\n"
+              "old-300 可用空间下限 3M\n"
+              "old-200 可用空间下限 3M\n"
+              "可用空间下限 3M：2项，2,048KB\n"
+              "合计：2项，2,048KB\n"
+              "exit 0\n"
+              "old-300 可用空间下限 50%\n"
+              "old-200 可用空间下限 50%\n"
+              "old-100 可用空间下限 50%\n"
+              "可用空间下限 50%：3项，3,072KB\n"
+              "合计：3项，3,072KB\n"
+              "exit 0\n"
+              "删除文件或文件夹：2项\n"
+              "释放空间：2048KB\n"
+              "可用空间下限 3M：2项，2048KB\n"
+              "exit 0\n"
+              "删除文件或文件夹：0项\n"
+              "释放空间：0KB\n"
+              "可用空间下限 3M：0项，0KB\n"
+              "free: 3 MiB or more\n"
+              "new\n"
+              "old-100\n");
+}
+
 // ---------------------------------------------------------------- what is installed with it
 
 bool OnPath(const std::string& program) {
@@ -324,31 +415,54 @@ bool OnPath(const std::string& program) {
 }
 
 // systemd reads the units as a user manager would, with the command where the test built
-// it; any warning counts.
-TEST(PurgeUnitsTest, SystemdAcceptsTheTimerAndItsService) {
+// it, under the names the manual's commands give them; any warning counts.
+TEST(PurgeUnitsTest, SystemdAcceptsTheTimersAndTheirServices) {
     if (!OnPath("systemd-analyze")) GTEST_SKIP() << "systemd-analyze is not installed";
-    Sandbox sandbox;
-    const std::string service = Sandbox::ReadFile(VARNELO_PURGE_SERVICE);
-    const std::string execStart = "ExecStart=" VARNELO_PURGE_INSTALLED " --days %i\n";
-    const std::size_t at = service.find(execStart);
-    ASSERT_NE(at, std::string::npos) << service;
+    // As the manual enables the rules' timer.
+    const ToolRun escaped = RunTool({"systemd-escape", "--template=varnelo-purge-rules@.timer",
+                                     "--", "--days 30 --max-size 10G"});
+    ASSERT_EQ(escaped.status, 0) << escaped.err;
+    const std::string rulesTimer = Lines(escaped.out).at(0);
+    const ToolRun unescaped = RunTool({"systemd-escape", "--unescape", "--instance", rulesTimer});
+    EXPECT_EQ(unescaped.out, "--days 30 --max-size 10G\n");
+    const std::string rulesInstance =
+        rulesTimer.substr(rulesTimer.find('@') + 1, rulesTimer.size() - rulesTimer.find('@') - 7);
 
-    const auto verify = [&](const std::string& program) {
-        std::string text = service;
-        text.replace(at, execStart.size(), "ExecStart=" + program + " --days %i\n");
-        const fs::path units = sandbox.root() / "units";
-        Sandbox::WriteFile(units / "varnelo-purge@30.service", text);
-        fs::copy_file(VARNELO_PURGE_TIMER, units / "varnelo-purge@30.timer",
-                      fs::copy_options::overwrite_existing);
-        return RunTool({"systemd-analyze", "--user", "--man=no", "verify",
-                        (units / "varnelo-purge@30.service").string(),
-                        (units / "varnelo-purge@30.timer").string()});
+    struct Case {
+        std::string unitTemplate;
+        std::string instance;
+        std::string arguments;  // of ExecStart, after the command
     };
-    const ToolRun good = verify(VARNELO_PURGE_PATH);
-    EXPECT_EQ(good.status, 0) << good.err;
-    EXPECT_EQ(good.err, "");
-    // The check can fail: a command that is not there is found out.
-    EXPECT_NE(verify((sandbox.root() / "missing").string()).status, 0);
+    const Case cases[] = {
+        {"varnelo-purge", "30", " --days %i"},
+        {"varnelo-purge-rules", rulesInstance, " $VARNELO_PURGE_RULES"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unitTemplate);
+        Sandbox sandbox;
+        const std::string service =
+            Sandbox::ReadFile(VARNELO_PURGE_UNITS "/" + c.unitTemplate + "@.service");
+        const std::string execStart = "ExecStart=" VARNELO_PURGE_INSTALLED + c.arguments + "\n";
+        const std::size_t at = service.find(execStart);
+        ASSERT_NE(at, std::string::npos) << service;
+
+        const auto verify = [&](const std::string& program) {
+            std::string text = service;
+            text.replace(at, execStart.size(), "ExecStart=" + program + c.arguments + "\n");
+            const fs::path units = sandbox.root() / "units";
+            const fs::path unit = units / (c.unitTemplate + "@" + c.instance);
+            Sandbox::WriteFile(unit.string() + ".service", text);
+            fs::copy_file(VARNELO_PURGE_TIMERS "/" + c.unitTemplate + "@.timer",
+                          unit.string() + ".timer", fs::copy_options::overwrite_existing);
+            return RunTool({"systemd-analyze", "--user", "--man=no", "verify",
+                            unit.string() + ".service", unit.string() + ".timer"});
+        };
+        const ToolRun good = verify(VARNELO_PURGE_PATH);
+        EXPECT_EQ(good.status, 0) << good.err;
+        EXPECT_EQ(good.err, "");
+        // The check can fail: a command that is not there is found out.
+        EXPECT_NE(verify((sandbox.root() / "missing").string()).status, 0);
+    }
 }
 
 TEST(PurgeManualTest, GroffReadsTheManualPageWithoutAWarning) {
