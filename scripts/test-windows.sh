@@ -23,7 +23,8 @@ unset VARNELO_SCREENSHOTS
 jobs=$(nproc)
 build=build/windows-test
 work=$(mktemp -d "${TMPDIR:-/tmp}/varnelo-wine.XXXXXX")
-export WINEPREFIX=$work/prefix WINEDEBUG=-all
+# Wine's menu builder would write the installer's shortcut into the real home's menus.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
 trap 'wineserver -k 2>/dev/null || true; rm -rf -- "$work"' EXIT
 
 start=$SECONDS
@@ -39,13 +40,15 @@ cmake -S . -B "$build" -G Ninja --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmak
 cmake --build "$build" -j"$jobs"
 echo "cross-built in $((SECONDS - start)) s"
 
-# Static linking: every DLL the program imports must be one the system itself has.
-for dll in $(x86_64-w64-mingw32-objdump -p "$build/ui/win32/varnelo.exe" |
-             sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
-    if [[ ! -e $WINEPREFIX/drive_c/windows/system32/$dll ]]; then
-        echo "varnelo.exe needs $dll, which is not part of Windows" >&2
-        exit 1
-    fi
+# Static linking: every DLL the programs import must be one the system itself has.
+for program in ui/win32/varnelo.exe ui/cli/varnelo-purge.exe ui/cli/varnelo-purgew.exe; do
+    for dll in $(x86_64-w64-mingw32-objdump -p "$build/$program" |
+                 sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
+        if [[ ! -e $WINEPREFIX/drive_c/windows/system32/$dll ]]; then
+            echo "${program##*/} needs $dll, which is not part of Windows" >&2
+            exit 1
+        fi
+    done
 done
 
 start=$SECONDS
