@@ -21,6 +21,7 @@
 #include "platform/win/recycle_bin.h"
 #include "platform/win/volume_space.h"
 #include "platform/win/wide_text.h"
+#include "tests/platform/win/beside_tests.h"
 #include "tests/platform/win/recycle_store.h"
 #include "tests/platform/win/store_sandbox.h"
 #include "tests/platform/win/win_files.h"
@@ -46,20 +47,8 @@ constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 constexpr std::uint64_t kTicksPerDay = 86'400 * kTicksPerSecond;
 constexpr std::uint64_t MiB = 1 << 20;
 
-// A program beside the tests, from its path relative to them.
-std::wstring BesideTests(const char* relative) {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    path.erase(path.find_last_of(L'\\') + 1);
-    for (const char c : std::string(relative)) path += c == '/' ? L'\\' : c;
-    wchar_t full[MAX_PATH];
-    GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-    return full;
-}
-
 ToolRun RunProgram(const char* program, const std::vector<std::string>& args) {
-    std::vector<std::string> command = {Narrow(BesideTests(program))};
+    std::vector<std::string> command = {Narrow(test::PathBesideTests(program))};
     command.insert(command.end(), args.begin(), args.end());
     return RunTool(command);
 }
@@ -425,7 +414,8 @@ TEST(PurgeConsoleTest, ChineseReachesAConsoleWhateverItsCodePage) {
     ASSERT_NE(screen, INVALID_HANDLE_VALUE);
     // Wide enough for the usage on one line.
     SetConsoleScreenBufferSize(screen, {200, 100});
-    const std::wstring command = L"\"" + BesideTests(VARNELO_PURGE_FROM_TESTS) + L"\" --days";
+    const std::wstring command =
+        L"\"" + test::PathBesideTests(VARNELO_PURGE_FROM_TESTS) + L"\" --days";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cwchar>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "tests/platform/win/program_path.h"
 #include "tests/platform/win/store_sandbox.h"
 #include "tests/support/recycle_records.h"
+#include "tests/support/run_tool.h"
 #include "tests/ui/win32/remote_ui.h"
 
 namespace varnelo {
@@ -630,6 +633,66 @@ TEST_F(ProgramTest, ClearRemovesOnlyTheOldItemsByDaysThenByDate) {
             EXPECT_EQ(entry, !gone) << Narrow(id);
             EXPECT_EQ(record, !gone && kStore[i].record) << Narrow(id);
         }
+    }
+}
+
+// varnelo-purge.exe, run on a copy of the store taken just before the window's 清除 with the
+// same cutoff, clears the same items and prints the window's messages, one a line.
+TEST_F(ProgramTest, ThePurgeCommandClearsWhatTheWindowClears) {
+    const fs::path twinVolume = sandbox_.root() / "T";
+    const fs::path twinStore = twinVolume / store_.lexically_relative(volume_);
+    struct Case {
+        const wchar_t* days;  // null: by date, thirty days ago
+        std::vector<std::string> purgeArgs;
+    };
+    const SYSTEMTIME monthAgo = LocalDaysAgo(30);
+    char monthAgoText[16];
+    std::snprintf(monthAgoText, sizeof monthAgoText, "%04u-%02u-%02u", monthAgo.wYear,
+                  monthAgo.wMonth, monthAgo.wDay);
+    const Case cases[] = {
+        {L"60", {"--days", "60"}},
+        {nullptr, {"--before", monthAgoText}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.purgeArgs.back());
+        sandbox_.RequireInside(twinVolume);
+        fs::remove_all(twinVolume);
+        fs::create_directories(twinStore.parent_path());
+        fs::copy(store_, twinStore, fs::copy_options::recursive);
+
+        const std::size_t before = std::distance(fs::directory_iterator(store_), {});
+        if (c.days != nullptr)
+            ChooseDays(c.days);
+        else
+            ChooseDate(monthAgo);
+        Click(Button(L"清除"));
+        // Both clears of this store report what they removed and the record-less item.
+        std::string windowMessages;
+        for (int i = 0; i < 3; ++i) windowMessages += Narrow(AnswerMessage()) + "\n";
+        const auto left = [](const fs::path& store) {
+            std::set<std::wstring> names;
+            for (const auto& entry : fs::directory_iterator(store))
+                names.insert(entry.path().filename());
+            return names;
+        };
+        const std::set<std::wstring> windowLeft = left(store_);
+        const auto entries =
+            std::count_if(windowLeft.begin(), windowLeft.end(),
+                          [](const std::wstring& n) { return n.starts_with(L"$R"); });
+        // Read again once the reports are closed, before the next clear.
+        EXPECT_TRUE(WaitFor([&] { return Text(lblTotal_) == std::to_wstring(entries) + L"个"; }));
+
+        // The command sees only the copy; the window keeps its own list of drives.
+        sandbox_.UseVolumes({twinVolume});
+        std::vector<std::string> command = {
+            Narrow(test::PathBesideTests(VARNELO_PURGE_FROM_TESTS))};
+        command.insert(command.end(), c.purgeArgs.begin(), c.purgeArgs.end());
+        const test::ToolRun purged = test::RunTool(command);
+        sandbox_.UseVolumes(volumes_);
+        EXPECT_EQ(purged.status, 0) << purged.err;
+        EXPECT_EQ(purged.out, windowMessages);
+        EXPECT_EQ(left(twinStore), windowLeft);
+        EXPECT_LT(windowLeft.size(), before);
     }
 }
 
