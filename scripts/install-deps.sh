@@ -16,7 +16,9 @@ packages=(
   clang libclang-rt-14-dev clang-format
   xvfb xauth locales
   dpkg-dev desktop-file-utils appstream man-db
-  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis zip
+  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis zip unzip
+  # xmllint reads the daily task's definition the installer writes
+  libxml2-utils
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds Varnelo for Windows and runs every Windows test under Wine, in fresh Wine
-# prefixes that are removed afterwards, on Xvfb displays of their own: core, platform and the
-# guard first, then the program's own windows, driven by a test program, on a Wine virtual
-# desktop (scripts/wine-window-stage.sh). scripts/test.sh runs this as one of its stages.
+# prefixes that are removed afterwards, on Xvfb displays of their own: core, platform, the guard
+# and varnelo-purge first, then the program's own windows and the installer's pages, driven by
+# a test program, on a Wine virtual desktop (scripts/wine-window-stage.sh), and last the
+# installer and uninstaller with the daily task. scripts/test.sh runs this as one of its stages.
 #
 # VARNELO_SCREENSHOTS=DIR also takes pictures of every window and dialog into DIR as PNG files:
 # in zh_CN with WenQuanYi Micro Hei, with Noto Sans CJK, and at 144 dpi. It needs ImageMagick.
@@ -56,15 +57,22 @@ ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE window
 echo "Windows tests ran under Wine in $((SECONDS - start)) s"
 wineserver -k
 
+# What Windows users get, packed before the windows' stage, which drives the installer's pages.
+bash scripts/package-windows.sh "$build" >/dev/null
+setup=$(realpath "$(echo "$build"/varnelo-*-setup.exe)")
+zip=$(echo "$build"/varnelo-*-windows.zip)
+for program in varnelo.exe varnelo-purge.exe varnelo-purgew.exe; do
+    unzip -l "$zip" | grep -q " Varnelo/$program\$" || { echo "the zip lacks $program" >&2; exit 1; }
+done
+export VARNELO_SETUP="Z:${setup//\//\\}"
+
 start=$SECONDS
 bash scripts/wine-window-stage.sh "$build" "$work/windows" wqy 96
 echo "the program's windows were tested under Wine in $((SECONDS - start)) s"
 
-# What Windows users get: the installer puts the program, a Start-menu shortcut and an
-# uninstall entry in place for this user, and its uninstaller takes them all away again.
+# The installer puts the programs, a Start-menu shortcut and an uninstall entry in place for
+# this user, and when asked the daily task; its uninstaller takes them all away again.
 start=$SECONDS
-bash scripts/package-windows.sh "$build" >/dev/null
-setup=$(echo "$build"/varnelo-*-setup.exe)
 wine "$setup" /S </dev/null
 local_app_data=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' </dev/null | tr -d '\r')")
 programs=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' </dev/null | tr -d '\r')")
@@ -72,12 +80,35 @@ installed=$local_app_data/Programs/Varnelo
 shortcut="$programs/Microsoft/Windows/Start Menu/Programs/Varnelo.lnk"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnelo'
 cmp "$build/ui/win32/varnelo.exe" "$installed/varnelo.exe"
+cmp "$build/ui/cli/varnelo-purge.exe" "$installed/varnelo-purge.exe"
+cmp "$build/ui/cli/varnelo-purgew.exe" "$installed/varnelo-purgew.exe"
 [[ -f $installed/uninstall.exe && -f $shortcut ]] || { echo "installer: files missing" >&2; exit 1; }
 wine reg query "$key" /v DisplayVersion </dev/null | grep -q 1.2 || { echo "installer: no uninstall entry" >&2; exit 1; }
+# The daily task: none unless asked for; a count not on the page's list is refused.
+task=$WINEPREFIX/drive_c/windows/system32/tasks/Varnelo/varnelo-purge
+[[ ! -e $task ]] || { echo "installer: a daily task nobody asked for" >&2; exit 1; }
+status=0
+wine "$setup" /S /DAILYPURGE=7 </dev/null || status=$?
+[[ $status == 2 && ! -e $task ]] || { echo "installer: /DAILYPURGE=7 gave $status" >&2; exit 1; }
+wine "$setup" /S /DAILYPURGE=30 /MAXSIZE=10G </dev/null
+definition=$(iconv -f UTF-16 -t UTF-8 "$installed/varnelo-purge-task.xml")
+xmllint --noout - <<<"${definition/encoding=\"UTF-16\"/encoding=\"UTF-8\"}"
+for line in "<Command>$(winepath -w "$installed/varnelo-purgew.exe")</Command>" \
+            "<Arguments>--days 30 --max-size 10G</Arguments>" "<DaysInterval>1</DaysInterval>" \
+            "<StartWhenAvailable>true</StartWhenAvailable>" "<LogonType>InteractiveToken</LogonType>"; do
+    grep -qF "$line" <<<"$definition" || { echo "installer: the task lacks $line" >&2; exit 1; }
+done
+# Wine's Task Scheduler keeps the task's settings, not its trigger or its action.
+[[ -f $task ]] && grep -aq "<StartWhenAvailable>true</StartWhenAvailable>" "$task" ||
+    { echo "installer: no daily task registered" >&2; exit 1; }
+# A later install that asks nothing keeps it.
+wine "$setup" /S </dev/null
+[[ -f $task ]] || { echo "installer: a later install lost the daily task" >&2; exit 1; }
 wine "$installed/uninstall.exe" /S </dev/null
 # The uninstaller goes on from a copy of itself and returns at once.
-for _ in $(seq 100); do [[ -e $installed || -e $shortcut ]] || break; sleep 0.2; done
-if [[ -e $installed || -e $shortcut ]] || wine reg query "$key" </dev/null >/dev/null 2>&1; then
+for _ in $(seq 100); do [[ -e $installed || -e $shortcut || -e $task ]] || break; sleep 0.2; done
+if [[ -e $installed || -e $shortcut || -e $task ]] ||
+    wine reg query "$key" </dev/null >/dev/null 2>&1; then
     echo "uninstaller: something stayed" >&2
     exit 1
 fi
