@@ -11,6 +11,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QTimer>
 
@@ -37,10 +38,12 @@
 #include "core/old_items_scan.h"
 #include "core/plain_rows.h"
 #include "core/progress.h"
+#include "core/purge_rules.h"
 #include "core/size_text.h"
 #include "platform/posix/locale_text.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/trash_reader.h"
+#include "platform/posix/volume_space.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/progress_dialog.h"
 #include "ui/qt/startup.h"
@@ -230,7 +233,8 @@ struct Results {
     Figure floor, coreFill, coreSum, coreScan, formFill, formSum, formShow, formSumShown, formScan,
         fillAndSum, trashList;
     Figure formClear, coreClear, purgeClear, rmClear, trashEmpty;
-    Figure fillGap, clearGap;  // the longest the window's event loop went unserved
+    Figure coreSelect, purgeSizeClear;  // the size limit: choosing, and clearing by it
+    Figure fillGap, clearGap;           // the longest the window's event loop went unserved
     long memoryBaselineKb = -1, memoryReaderKb = -1, memoryBuiltKb = -1, memoryListedKb = -1,
          memoryRssKb = -1;
     std::vector<std::string> problems;  // correctness, not speed
@@ -343,6 +347,15 @@ void SyncTrash(const fs::path& trash) {
     }
 }
 
+// What a size limit must keep for it to take the items the age rule takes: everything
+// else, in bytes. Rounded up to whole KiB, as a command line writes it.
+std::uint64_t KeptKib(const TrashContents& contents, Moment cutoff) {
+    std::uint64_t bytes = 0;
+    for (const TrashItem& item : contents.items)
+        if (!item.deletedAt || *item.deletedAt >= cutoff) bytes += item.sizeBytes;
+    return bytes / 1024 + (bytes % 1024 != 0 ? 1 : 0);
+}
+
 std::string Count(long long n) {
     const std::string digits = std::to_string(n < 0 ? -n : n);
     std::string out = n < 0 ? "-" : "";
@@ -447,6 +460,20 @@ class Suite {
                                                    DeletedTextFormat(), kPathSeparator);
             }));
             home_.RequireOnlyOurTrash(rows->Contents().trashDirs);
+            // The size limit's choice: every dated item sorted by its deletion. It keeps at most
+            // a KiB more than the new items, so it may leave a few small old ones.
+            const PurgeRules byLimit{.maxTrashBytes = KeptKib(rows->Contents(), cutoff_) * 1024};
+            PurgeSelection selection;
+            results_.coreSelect.Add(Time("select-core", [&] {
+                selection = SelectForPurge(rows->Contents(), byLimit, Now(), volumes_);
+            }));
+            Expect(std::all_of(selection.picks.begin(), selection.picks.end(),
+                               [&](const PurgePick& pick) {
+                                   return rows->Contents().items[pick.item].deletedAt < cutoff_;
+                               }) &&
+                       selection.picks.size() >= std::size_t(built_.oldCount) * 9 / 10,
+                   "size limit: took " + Count(long(selection.picks.size())) +
+                       " items, expected the old ones, " + Count(built_.oldCount));
             std::int64_t total = 0;
             results_.coreSum.Add(Time("sum-core", [&] { total = SumKb(*rows); }));
             Expect(rows->ItemCount() == built_.itemCount && total == built_.totalKb,
@@ -541,6 +568,7 @@ class Suite {
                 [&] { ClearThroughWindow(); },
                 [&] { ClearThroughCore(); },
                 [&] { ClearWithPurge(); },
+                [&] { ClearWithPurgeSizeLimit(); },
                 [&] { ClearWithRm(); },
                 [&] {
                     if (peers_) ClearWithTrashEmpty();
@@ -602,6 +630,30 @@ class Suite {
         CheckCleared("varnelo-purge", true);
     }
 
+    // The same command with a size limit that takes about what the age rule takes: the items
+    // deleted longest ago until the trash holds what the newer ones hold.
+    void ClearWithPurgeSizeLimit() {
+        Fresh();
+        const TrashContents contents = *ReadTrash(DefaultTrashRoots(), unwatched_);
+        home_.RequireOnlyOurTrash(contents.trashDirs);
+        const std::uint64_t keptKib = KeptKib(contents, cutoff_);
+        const std::size_t taken =
+            SelectForPurge(contents, {.maxTrashBytes = keptKib * 1024}, Now(), volumes_)
+                .picks.size();
+        const ToolRun purged =
+            RunTool({VARNELO_PURGE_PATH, "--max-size", std::to_string(keptKib) + "K"});
+        Expect(purged.status == 0 && purged.lines == 3,
+               "varnelo-purge --max-size: status " + std::to_string(purged.status) + ", " +
+                   Count(long(purged.lines)) + " report lines " + purged.firstError);
+        results_.purgeSizeClear.Add({purged.seconds, purged.cpuSeconds});
+        const std::size_t left = CountEntries(home_.Trash() / "files");
+        Expect(left == std::size_t(built_.itemCount) - taken,
+               "varnelo-purge --max-size: " + Count(long(left)) + " entries left, expected " +
+                   Count(long(std::size_t(built_.itemCount) - taken)));
+    }
+
+    static Moment Now() { return ToMoment(QDateTime::currentDateTime()); }
+
     void ClearWithRm() {
         Fresh();
         const fs::path list = home_.Root() / "old-items";
@@ -635,6 +687,7 @@ class Suite {
     BuiltTrash built_;
     Moment cutoff_{};
     Unwatched unwatched_;
+    StatvfsVolumeSpace volumes_;  // asked by no rule timed here
     Results results_;
 };
 
@@ -679,11 +732,14 @@ void PrintSize(const Results& r, std::vector<std::string>& verdicts) {
         {"trash-list", &r.trashList},
         {"ScanOldItems, TForm1", &r.formScan, &r.formFill, "fill, TForm1", 0.2, false, 0.1},
         {"ScanOldItems, core rows", &r.coreScan, &r.coreFill, "fill, core"},
+        {"SelectForPurge --max-size", &r.coreSelect, &r.coreFill, "fill, core", 0.1},
         {"clear, TForm1::KillItem", &r.formClear, &r.rmClear, "rm -rf", 1.3, false, 0, 1.2},
         {"clear, TForm1::KillItem", &r.formClear, &r.trashEmpty, "trash-empty", 1.0, true},
         {"clear, core KillItem", &r.coreClear, &r.rmClear, "rm -rf", 0, false, 0, 1.2},
         {"varnelo-purge --days " + std::to_string(kCutoffDays), &r.purgeClear, &r.trashEmpty,
          "trash-empty"},
+        {"varnelo-purge --days " + std::to_string(kCutoffDays), &r.purgeClear},
+        {"varnelo-purge --max-size", &r.purgeSizeClear, &r.purgeClear, "purge --days"},
         {"rm -rf (old items + infos)", &r.rmClear},
         {"trash-empty " + std::to_string(kCutoffDays), &r.trashEmpty},
         {"longest unserved, F5 fill", &r.fillGap, nullptr, "", 0, false, 0.1},
