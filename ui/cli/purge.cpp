@@ -226,12 +226,12 @@ int RunPurge(const PurgeRequest& request, PurgeSystem& system, std::ostream& out
                                system.Separator())
                     << '\t' << RuleText(request, pick.rule) << '\n';
             } else {
-                // The record must still give the date a rule took the item by: the cutoff,
-                // or for a size rule the very second that was listed.
+                // The session removes an item only while its record gives the listed date,
+                // before the cutoff; a size rule took it by that date alone.
                 const Moment cutoff = pick.rule == PurgeRule::Age
                                           ? *request.rules.cutoff
                                           : *item.deletedAt + std::chrono::seconds{1};
-                result = session->Kill({.storePath = item.storePath, .listed = item.stamp}, cutoff);
+                result = session->Kill(TargetOf(item), cutoff);
             }
             switch (result) {
                 case KillResult::Removed:

@@ -1,13 +1,11 @@
 #include <windows.h>
 
-#include "core/clear_session.h"
 #include "core/progress.h"
 #include "platform/win/locale_text.h"
 #include "platform/win/recycle_bin.h"
 #include "platform/win/recycle_bin_layout.h"
 #include "platform/win/shell_notice.h"
 #include "platform/win/volume_space.h"
-#include "platform/win/wide_text.h"
 #include "platform/win/windows_file_system.h"
 #include "ui/cli/purge_system.h"
 
@@ -17,19 +15,11 @@ namespace {
 
 class WindowsPurgeSystem final : public PurgeSystem {
   public:
+    // Reading a bin puts back what a killed clear left in its claim folder.
     TrashContents ReadTrash() override {
         // Nobody watches a command's walks, and nobody stops them but by ending the process.
         Unwatched unwatched;
-        const RecycleRoots roots = DefaultRecycleRoots();
-        TrashContents contents = ReadRecycleBin(roots, unwatched).value();
-        // What a killed clear left in a claim folder is not listed: it is put back first,
-        // and then the bins are read again, as reading does on Linux.
-        if (!AnyClaimFolder(contents)) return contents;
-        {
-            ClearSession session(files_, kRecycleBinLayout, contents.trashDirs);
-            session.RecoverInterrupted();
-        }
-        return ReadRecycleBin(roots, unwatched).value();
+        return ReadRecycleBin(DefaultRecycleRoots(), unwatched).value();
     }
     FileSystem& Files() override { return files_; }
     const TrashLayout& Layout() const override { return kRecycleBinLayout; }
@@ -42,15 +32,6 @@ class WindowsPurgeSystem final : public PurgeSystem {
     void Cleared() override { TellShellRecycleBinChanged(); }
 
   private:
-    static bool AnyClaimFolder(const TrashContents& contents) {
-        for (const TrashDirRef& dir : contents.trashDirs) {
-            const std::wstring claim =
-                Widen(dir.path) + L'\\' + Widen(std::string(kRecycleBinLayout.claimFolder));
-            if (GetFileAttributesW(claim.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-        }
-        return false;
-    }
-
     WindowsFileSystem files_;
     DiskFreeSpace space_;
 };

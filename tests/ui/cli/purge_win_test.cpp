@@ -210,8 +210,11 @@ TEST_F(PurgeCommandTest, ADryRunListsExactlyWhatARunThenRemoves) {
 // clear killed earlier left an item in the claim folder, which reading would put back, and it
 // is still there.
 TEST_F(PurgeCommandTest, UsageErrorsExitBeforeAnyTrashIsRead) {
+    // Its $R in the run folder, its $I where it was.
     const fs::path run = store_.folder() / L"$Varnelo" / L"run-0123456789abcdef";
-    AddFile(run, L"LEFT.txt", 100, nowTicks_ - 400 * kTicksPerDay);
+    AddFile(store_.folder(), L"LEFT.txt", 100, nowTicks_ - 400 * kTicksPerDay);
+    fs::create_directories(run);
+    fs::rename(store_.folder() / L"$RLEFT.txt", run / L"$RLEFT.txt");
     AddFile(store_.folder(), L"OLD.txt", 1000, nowTicks_ - 400 * kTicksPerDay);
     const auto before = TreeBelow(sandbox_.root());
 
