@@ -121,6 +121,42 @@ struct RuleTally {
     std::int64_t sizeKb = 0;
 };
 
+// The lines after a run: the window's own where the age rule is the only one; else, clearing,
+// the window's clear report, and then what each rule given took, in the order of the
+// options' meaning (age, size limit, free space), and for a dry run the totals.
+std::vector<std::string> ReportLines(const PurgeRequest& request, bool dryRun,
+                                     const ScanResult& total,
+                                     const std::map<PurgeRule, RuleTally>& byRule,
+                                     const LocaleTexts& texts) {
+    if (!request.rules.maxTrashBytes && !request.rules.minFree) {
+        const std::string_view cutoffText =
+            request.age->byDate ? request.age->pickerText : request.age->daysText;
+        return dryRun ? SplitLines(AnalyseReportText(request.age->byDate, cutoffText, total,
+                                                     texts.thousandsSeparator))
+                      : ClearReportMessages(total);
+    }
+    std::vector<std::string> lines;
+    if (!dryRun) lines = ClearReportMessages(total);
+    std::vector<PurgeRule> rulesGiven;
+    if (request.age) rulesGiven.push_back(PurgeRule::Age);
+    if (request.rules.maxTrashBytes) rulesGiven.push_back(PurgeRule::MaxSize);
+    if (request.rules.minFree) rulesGiven.push_back(PurgeRule::MinFree);
+    for (const PurgeRule rule : rulesGiven) {
+        const auto found = byRule.find(rule);
+        const RuleTally tally = found == byRule.end() ? RuleTally{} : found->second;
+        lines.push_back(RuleText(request, rule) + "：" + std::to_string(tally.count) + "项，" +
+                        (dryRun ? KilobyteDisplay(tally.sizeKb, texts.thousandsSeparator)
+                                : std::to_string(tally.sizeKb) + "KB"));
+    }
+    if (dryRun) {
+        lines.push_back("合计：" + std::to_string(total.matchCount) + "项，" +
+                        KilobyteDisplay(total.matchSizeKb, texts.thousandsSeparator));
+        if (total.skippedCount > 0)
+            lines.push_back("跳过无法识别的项目：" + std::to_string(total.skippedCount) + "项");
+    }
+    return lines;
+}
+
 }  // namespace
 
 PurgeRequest ParsePurgeArguments(const std::vector<std::string>& args, Moment now) {
@@ -251,36 +287,8 @@ int RunPurge(const PurgeRequest& request, PurgeSystem& system, std::ostream& out
     }  // the session ends, and the folder-size caches are rewritten, before the report
     if (!dryRun && (total.matchCount > 0 || total.goneCount > 0)) system.Cleared();
 
-    const bool sizeRules = request.rules.maxTrashBytes || request.rules.minFree;
-    std::vector<std::string> lines;
-    if (!sizeRules) {
-        const std::string_view cutoffText =
-            request.age->byDate ? request.age->pickerText : request.age->daysText;
-        lines = dryRun ? SplitLines(AnalyseReportText(request.age->byDate, cutoffText, total,
-                                                      texts.thousandsSeparator))
-                       : ClearReportMessages(total);
-    } else {
-        // The window's clear report, then what each rule given took, in the order of the
-        // options' meaning: age, size limit, free space.
-        if (!dryRun) lines = ClearReportMessages(total);
-        std::vector<PurgeRule> rulesGiven;
-        if (request.age) rulesGiven.push_back(PurgeRule::Age);
-        if (request.rules.maxTrashBytes) rulesGiven.push_back(PurgeRule::MaxSize);
-        if (request.rules.minFree) rulesGiven.push_back(PurgeRule::MinFree);
-        for (const PurgeRule rule : rulesGiven) {
-            const RuleTally tally = byRule[rule];
-            lines.push_back(RuleText(request, rule) + "：" + std::to_string(tally.count) + "项，" +
-                            (dryRun ? KilobyteDisplay(tally.sizeKb, texts.thousandsSeparator)
-                                    : std::to_string(tally.sizeKb) + "KB"));
-        }
-        if (dryRun) {
-            lines.push_back("合计：" + std::to_string(total.matchCount) + "项，" +
-                            KilobyteDisplay(total.matchSizeKb, texts.thousandsSeparator));
-            if (total.skippedCount > 0)
-                lines.push_back("跳过无法识别的项目：" + std::to_string(total.skippedCount) + "项");
-        }
-    }
-    for (const std::string& line : lines) out << line << '\n';
+    for (const std::string& line : ReportLines(request, dryRun, total, byRule, texts))
+        out << line << '\n';
     out.flush();
     return total.notRemovedCount > 0 ? kPurgeNotAllRemoved : kPurgeDone;
 }
