@@ -25,7 +25,8 @@ bool SameObject(const EntryStatus& now, const EntryStamp& listed) {
 }
 
 std::string RunFolderName() {
-    static std::mt19937_64 random{
+    // A generator for each thread: two sessions at once must not draw the same names.
+    thread_local std::mt19937_64 random{
         std::random_device{}() ^
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
     static constexpr char kDigits[] = "0123456789abcdef";
