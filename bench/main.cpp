@@ -416,11 +416,11 @@ class Suite {
 
     void CheckScan(const ScanResult& r, const char* what) {
         Expect(r.matchCount == built_.oldCount && r.matchSizeKb == built_.oldKb &&
-                   r.notRemovedCount == 0 && r.skippedCount == 0,
+                   r.notRemovedCount == 0 && r.undatedCount + r.unsizedCount == 0,
                std::string(what) + ": matched " + Count(r.matchCount) + " items / " +
                    Count(r.matchSizeKb) + " KB, expected " + Count(built_.oldCount) + " / " +
                    Count(built_.oldKb) + " KB; not removed " + Count(r.notRemovedCount) +
-                   ", skipped " + Count(r.skippedCount));
+                   ", skipped " + Count(r.undatedCount + r.unsizedCount));
     }
 
     void CheckCleared(const char* what, bool cacheUpdated) {

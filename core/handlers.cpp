@@ -9,6 +9,15 @@
 
 namespace varnelo {
 
+void HeldMessages::ShowThrough(MessageSink& sink) const {
+    for (const Held& message : held_) {
+        if (message.warning)
+            sink.Warn(message.text);
+        else
+            sink.Inform(message.text);
+    }
+}
+
 std::optional<Totals> CountTotals(TrashRows& rows, std::string_view thousandsSeparator,
                                   Progress& progress) {
     int count = 0;
@@ -58,7 +67,13 @@ void ClearOldItems(TrashRows& rows, const CutoffControls& controls, Day today,
     const Moment cutoff = CalcCutoff(controls, today);
     const ScanResult result = ScanOldItems(
         rows, cutoff, texts.deletedFormat, [&] { return killItem(cutoff); }, progress);
-    for (const std::string& message : ClearReportMessages(result)) messages.Inform(message);
+    const ClearReport report = BuildClearReport(result);
+    for (const std::string& line : report.reports) messages.Inform(line);
+    const std::string left = LeftInTrashText(report);
+    if (!report.failures.empty())
+        messages.Warn(left);
+    else if (!left.empty())
+        messages.Inform(left);
 }
 
 std::optional<int> FindNextRow(TrashRows& rows, int& searchPos, std::string_view text,

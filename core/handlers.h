@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/date_text.h"
 #include "core/find_walk.h"
@@ -18,12 +19,32 @@ class Progress;
 class TrashRows;
 
 // The program's own message boxes, whichever toolkit draws them: owned by the main
-// window, the title as caption, the information icon and one OK button. Returns when the
-// box is closed.
+// window, the title as caption, one OK button. Each returns when its box is closed; lines
+// are separated by "\n".
 class MessageSink {
   public:
     virtual ~MessageSink() = default;
+    // The information icon.
     virtual void Inform(const std::string& text) = 0;
+    // Something the user asked for was not done: the warning icon and the platform's error
+    // sound.
+    virtual void Warn(const std::string& text) = 0;
+};
+
+// Messages kept to be shown later: a clear's, until its progress dialog is gone.
+class HeldMessages final : public MessageSink {
+  public:
+    void Inform(const std::string& text) override { held_.push_back({text, false}); }
+    void Warn(const std::string& text) override { held_.push_back({text, true}); }
+    // Shows them through sink, in the order they came, each as it came.
+    void ShowThrough(MessageSink& sink) const;
+
+  private:
+    struct Held {
+        std::string text;
+        bool warning;
+    };
+    std::vector<Held> held_;
 };
 
 // The user's locale, as the handlers write and read texts in it.
@@ -65,8 +86,10 @@ using KillAction = std::function<ActionResult(Moment cutoff)>;
 ActionResult KillSelected(const TrashRows& rows, ClearSession& session, Moment cutoff);
 
 // BtnDeleteClick up to the list's refresh: the cutoff, the walk that removes each old
-// item, the reports. A walk the progress stops reports what it removed up to there and
-// that the rest was left. The front end then fills the list again and recounts.
+// item, the reports (BuildClearReport): the two informations, then one box of what was
+// not removed, which warns when an old item was left. A walk the progress stops reports
+// what it removed up to there and that the rest was left. The front end then fills the
+// list again and recounts.
 void ClearOldItems(TrashRows& rows, const CutoffControls& controls, Day today,
                    const LocaleTexts& texts, const KillAction& killItem, MessageSink& messages,
                    Progress& progress);

@@ -1,8 +1,10 @@
 #include "core/list_commands.h"
 
+#include "core/visible_text.h"
+
 namespace varnelo {
 
-std::string Quoted(std::string_view name) { return "“" + std::string(name) + "”"; }
+std::string Quoted(std::string_view name) { return "“" + VisibleText(name) + "”"; }
 
 std::string DeleteQuestion(std::string_view name) {
     return "确实要永久删除" + Quoted(name) + "吗？\n删除后无法恢复。";
@@ -34,10 +36,11 @@ CommandMessage RestoreMessage(const RestoreOutcome& outcome, std::string_view na
         case RestoreResult::UnknownOrigin:
         case RestoreResult::Changed:
             return {failed, true};
+        case RestoreResult::UnusableOrigin:
         case RestoreResult::Occupied:
         case RestoreResult::CrossDevice:
         case RestoreResult::Failed:
-            return {failed + "\n" + std::string(originalPath), true};
+            return {failed + "\n" + VisibleText(originalPath), true};
     }
     return {};
 }

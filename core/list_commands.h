@@ -33,7 +33,8 @@ enum class RestoreResult {
     RestoredRecordKept,  // the item is back, but its record could not be removed
     Occupied,            // something, a link included, stands at the original location
     CrossDevice,         // the original location is on another file system
-    UnknownOrigin,       // no usable original location
+    UnknownOrigin,       // the record gives no original location
+    UnusableOrigin,      // the recorded location is no clean absolute path ("..", relative)
     Changed,             // the entry or its record is no longer what the list showed
     Failed,
 };
@@ -42,6 +43,8 @@ enum class RestoreResult {
 // followed by the system's own words for the reason.
 inline constexpr std::string_view kRestoreNotInTrashText = "该项目不在回收站的文件夹中。";
 inline constexpr std::string_view kRestoreUnknownOriginText = "回收站没有记录该项目的原位置。";
+inline constexpr std::string_view kRestoreUnusableOriginText =
+    "回收站记录的原位置无法使用：它不是完整的路径，或含有“.”“..”这样的部分。";
 inline constexpr std::string_view kRestoreChangedText = "该项目自列出以来已改变或已不在回收站中。";
 inline constexpr std::string_view kRestoreOccupiedText = "原位置已有同名的文件或文件夹。";
 inline constexpr std::string_view kRestoreCrossDeviceText =
@@ -66,7 +69,7 @@ struct CommandMessage {
     bool warning = false;  // a failure, rather than information
 };
 
-std::string Quoted(std::string_view name);  // “name”
+std::string Quoted(std::string_view name);  // “name”, made visible (VisibleText)
 
 // The question asked before an item is removed for good.
 std::string DeleteQuestion(std::string_view name);

@@ -33,7 +33,7 @@ ScanResult ScanOldItems(TrashRows& rows, Moment cutoff, const DateTextFormat& fo
         }
         const std::optional<Moment> deleted = ParseDateText(rows.ItemDeletedText(i), format);
         if (!deleted) {
-            ++r.skippedCount;
+            ++r.undatedCount;
             continue;
         }
         if (*deleted >= cutoff) continue;
@@ -43,9 +43,7 @@ ScanResult ScanOldItems(TrashRows& rows, Moment cutoff, const DateTextFormat& fo
         try {
             sizeKb = ParseSizeText(rows.ItemSizeText(i));
         } catch (const ConversionError&) {
-            // An item whose size cannot be read is not removed: the report could not say what it
-            // freed.
-            ++r.skippedCount;
+            ++r.unsizedCount;
             continue;
         }
         switch (action ? action() : ActionResult::Removed) {

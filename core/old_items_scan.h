@@ -40,7 +40,10 @@ struct ScanResult {
     std::int64_t matchSizeKb = 0;  // their sizes, the sum stopping at the largest value
     int goneCount = 0;             // old items another program had taken away
     int notRemovedCount = 0;
-    int skippedCount = 0;    // dates or sizes that could not be read; such rows are left alone
+    // Rows left alone because they could not be read: without a readable date (never old),
+    // and old ones whose size cannot be read (a report could not say what they freed).
+    int undatedCount = 0;
+    int unsizedCount = 0;
     bool cancelled = false;  // stopped by the user before the last row
 };
 

@@ -12,24 +12,45 @@ std::string AnalyseReportText(bool byDate, std::string_view cutoffText, const Sc
     text += byDate ? " 前删除文件或文件夹：" : " 天前删除文件或文件夹：";
     text += std::to_string(r.matchCount) + "项";
     text += "\r合计占用空间：" + KilobyteDisplay(r.matchSizeKb, thousandsSeparator);
-    if (r.skippedCount > 0)
-        text += "\r跳过无法识别的项目：" + std::to_string(r.skippedCount) + "项";
+    if (const int skipped = r.undatedCount + r.unsizedCount; skipped > 0)
+        text += "\r跳过无法识别的项目：" + std::to_string(skipped) + "项";
+    return text;
+}
+
+ClearReport BuildClearReport(const ScanResult& r) {
+    ClearReport report;
+    report.reports = {
+        "删除文件或文件夹：" + std::to_string(r.matchCount) + "项",
+        "释放空间：" + std::to_string(r.matchSizeKb) + "KB",
+    };
+    if (r.cancelled) report.notes.push_back("清除已取消，其余项目仍在回收站中");
+    if (r.goneCount > 0)
+        report.notes.push_back("已被其他程序移出回收站：" + std::to_string(r.goneCount) + "项");
+    if (r.notRemovedCount > 0)
+        report.failures.push_back("未能删除文件或文件夹：" + std::to_string(r.notRemovedCount) +
+                                  "项");
+    if (r.unsizedCount > 0)
+        report.failures.push_back("跳过无法识别的项目：" + std::to_string(r.unsizedCount) + "项");
+    return report;
+}
+
+std::string LeftInTrashText(const ClearReport& report) {
+    std::string text;
+    for (const auto* lines : {&report.notes, &report.failures}) {
+        for (const std::string& line : *lines) {
+            if (!text.empty()) text += '\n';
+            text += line;
+        }
+    }
     return text;
 }
 
 std::vector<std::string> ClearReportMessages(const ScanResult& r) {
-    std::vector<std::string> messages = {
-        "删除文件或文件夹：" + std::to_string(r.matchCount) + "项",
-        "释放空间：" + std::to_string(r.matchSizeKb) + "KB",
-    };
-    if (r.cancelled) messages.push_back("清除已取消，其余项目仍在回收站中");
-    if (r.goneCount > 0)
-        messages.push_back("已被其他程序移出回收站：" + std::to_string(r.goneCount) + "项");
-    if (r.notRemovedCount > 0)
-        messages.push_back("未能删除文件或文件夹：" + std::to_string(r.notRemovedCount) + "项");
-    if (r.skippedCount > 0)
-        messages.push_back("跳过无法识别的项目：" + std::to_string(r.skippedCount) + "项");
-    return messages;
+    const ClearReport report = BuildClearReport(r);
+    std::vector<std::string> lines = report.reports;
+    lines.insert(lines.end(), report.notes.begin(), report.notes.end());
+    lines.insert(lines.end(), report.failures.begin(), report.failures.end());
+    return lines;
 }
 
 }  // namespace varnelo

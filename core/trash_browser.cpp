@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/size_text.h"
+#include "core/visible_text.h"
 
 namespace varnelo {
 
@@ -20,11 +21,11 @@ int TrashBrowser::RowCount() const {
 }
 
 std::string TrashBrowser::NameText(int row) const {
-    return folder_ ? Entry(row).name : std::string(DisplayName(Item(row), separator_));
+    return VisibleText(folder_ ? Entry(row).name : DisplayName(Item(row), separator_));
 }
 
 std::string TrashBrowser::OriginalFolderText(int row) const {
-    return folder_ ? std::string() : OriginalFolder(Item(row), separator_);
+    return folder_ ? std::string() : VisibleText(OriginalFolder(Item(row), separator_));
 }
 
 std::string TrashBrowser::DeletedText(int row) const {
@@ -79,7 +80,7 @@ std::string TrashBrowser::LocationOfRow(int row) const {
     std::string location = folder_->originalPath;
     for (const FolderStep& step : folder_->place.steps)
         location.append(1, separator_).append(step.name);
-    return location;
+    return VisibleText(location);
 }
 
 std::string TrashBrowser::DeletedTextOfRow(int row) const {
@@ -92,8 +93,9 @@ std::optional<int> TrashBrowser::Show(FolderView view, const std::string& select
     folder_ = std::move(view);
     entries_ = std::move(listing.entries);
     int row = entries_.empty() ? -1 : 0;
+    const std::string shown = VisibleText(select);
     for (int i = 0; i < RowCount(); ++i) {
-        if (entries_[std::size_t(i)].name == select) row = i;
+        if (VisibleText(entries_[std::size_t(i)].name) == shown) row = i;
     }
     return row;
 }

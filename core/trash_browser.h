@@ -35,6 +35,7 @@ class TrashBrowser {
     // Only while a folder is on view.
     const FolderEntry& Entry(int row) const { return entries_[std::size_t(row)]; }
 
+    // Names and places as they are shown: control characters made visible (VisibleText).
     std::string NameText(int row) const;
     std::string OriginalFolderText(int row) const;  // empty inside a folder
     std::string DeletedText(int row) const;         // empty inside a folder
@@ -60,8 +61,9 @@ class TrashBrowser {
     // One folder up, giving the row to select: the folder just left. Nothing at the root.
     // A folder above that changed meanwhile leaves only the way back to the root.
     std::optional<int> Up();
-    // The folder on view listed again, giving the row of the entry named selected (or the
-    // first). Nothing when it cannot be listed any more; the trash's rows are shown then.
+    // The folder on view listed again, giving the row of the entry whose NameText is
+    // selected (or the first). Nothing when it cannot be listed any more; the trash's rows
+    // are shown then.
     std::optional<int> RelistFolder(const std::string& selected);
 
   private:

@@ -97,8 +97,10 @@ RestoreOutcome RestoreItem(const std::vector<TrashDirRef>& trashDirs, const Rest
     const std::string& name = where->name;
     const std::string infoName = name + ".trashinfo";
     const std::string& destination = target.originalPath;
-    if (!CleanAbsolute(destination))
+    if (destination.empty())
         return Outcome(RestoreResult::UnknownOrigin, kRestoreUnknownOriginText);
+    if (!CleanAbsolute(destination))
+        return Outcome(RestoreResult::UnusableOrigin, kRestoreUnusableOriginText);
     const std::string parent = DirName(destination);
     const std::string leaf = destination.substr(destination.rfind('/') + 1);
 

@@ -70,8 +70,10 @@ RestoreOutcome RestoreItem(const std::vector<TrashDirRef>& trashDirs, const Rest
         LocateEntry(kRecycleBinLayout, trashDirs, target.storePath);
     if (!where) return Outcome(RestoreResult::Failed, kRestoreNotInTrashText);
     const TrashDirRef& trashDir = trashDirs[where->trashDir];
+    if (target.originalPath.empty())
+        return Outcome(RestoreResult::UnknownOrigin, kRestoreUnknownOriginText);
     const std::optional<Original> original = SplitOriginal(target.originalPath);
-    if (!original) return Outcome(RestoreResult::UnknownOrigin, kRestoreUnknownOriginText);
+    if (!original) return Outcome(RestoreResult::UnusableOrigin, kRestoreUnusableOriginText);
     const std::string& name = where->name;
     const std::string recordName = kRecycleBinLayout.recordName(name);
     const std::string& leaf = original->names.back();

@@ -121,7 +121,7 @@ TEST(ScanOldItemsTest, OnlyItemsStrictlyBeforeTheCutoffAreOld) {
     const ScanResult r = ScanOldItems(rows, At(2026, 3, 10, 0, 0), kPlain, {}, unwatched);
     EXPECT_EQ(r.matchCount, 2);
     EXPECT_EQ(r.matchSizeKb, 90);
-    EXPECT_EQ(r.skippedCount, 0);
+    EXPECT_EQ(r.undatedCount + r.unsizedCount, 0);
     EXPECT_EQ(r.notRemovedCount, 0);
     EXPECT_EQ(rows.selections, (std::vector<int>{0, 3}));
     EXPECT_EQ(rows.selected, 3);  // the last old row stays selected
@@ -155,7 +155,7 @@ TEST(ScanOldItemsTest, ReadsDatesInTheGivenFormat) {
     // The same texts mean nothing in another format, so nothing is old.
     const ScanResult plain = ScanOldItems(rows, At(2026, 3, 10, 0, 0), kPlain, {}, unwatched);
     EXPECT_EQ(plain.matchCount, 0);
-    EXPECT_EQ(plain.skippedCount, 2);
+    EXPECT_EQ(plain.undatedCount, 2);
 }
 
 TEST(ScanOldItemsTest, RowsItCannotReadAreLeftAlone) {
@@ -179,7 +179,8 @@ TEST(ScanOldItemsTest, RowsItCannotReadAreLeftAlone) {
     EXPECT_EQ(actions, 1);
     EXPECT_EQ(r.matchCount, 1);
     EXPECT_EQ(r.matchSizeKb, 8);
-    EXPECT_EQ(r.skippedCount, 4);
+    EXPECT_EQ(r.undatedCount, 3);
+    EXPECT_EQ(r.unsizedCount, 1);
     EXPECT_EQ(rows.selections, (std::vector<int>{3, 5}));
 }
 
@@ -202,7 +203,7 @@ TEST(ScanOldItemsTest, CountsWhatTheActionReports) {
     EXPECT_EQ(r.matchSizeKb, 1 + 8);
     EXPECT_EQ(r.goneCount, 1);
     EXPECT_EQ(r.notRemovedCount, 1);
-    EXPECT_EQ(r.skippedCount, 0);
+    EXPECT_EQ(r.undatedCount + r.unsizedCount, 0);
 }
 
 TEST(ScanOldItemsTest, ErrorsFromTheActionEndTheWalk) {
@@ -241,7 +242,7 @@ TEST(ScanOldItemsTest, EmptyListRunsNoAction) {
     EXPECT_EQ(actions, 0);
     EXPECT_EQ(r.matchCount, 0);
     EXPECT_EQ(r.matchSizeKb, 0);
-    EXPECT_EQ(r.skippedCount, 0);
+    EXPECT_EQ(r.undatedCount + r.unsizedCount, 0);
     EXPECT_TRUE(rows.selections.empty());
 }
 

@@ -55,6 +55,7 @@ class StopAfter final : public Progress {
 class Messages final : public MessageSink {
   public:
     void Inform(const std::string& text) override { shown.push_back(text); }
+    void Warn(const std::string& text) override { shown.push_back("warning: " + text); }
     std::vector<std::string> shown;
 };
 
@@ -114,6 +115,56 @@ TEST(CancelTest, AClearStopsBetweenItemsAndReportsOnlyWhatItRemoved) {
         for (std::size_t i = 0; i < progress.reports.size(); ++i)
             EXPECT_EQ(progress.reports[i], std::make_pair(i, std::size_t{4}));
     }
+}
+
+TEST(ClearOldItemsTest, WhatWasNotRemovedFollowsTheTwoReportsInOneBox) {
+    struct Case {
+        const char* name;
+        std::vector<ActionResult> results;  // for the old rows a, c, d
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {.name = "everything removed: the undated row is no old item",
+         .results = {ActionResult::Removed, ActionResult::Removed, ActionResult::Removed},
+         .messages = {"删除文件或文件夹：3项", "释放空间：13KB"}},
+        {.name = "taken by another program: information",
+         .results = {ActionResult::Removed, ActionResult::AlreadyGone, ActionResult::Removed},
+         .messages = {"删除文件或文件夹：2项", "释放空间：9KB", "已被其他程序移出回收站：1项"}},
+        {.name = "a failure: one warning holds every line",
+         .results = {ActionResult::NotRemoved, ActionResult::AlreadyGone, ActionResult::Removed},
+         .messages = {"删除文件或文件夹：1项", "释放空间：8KB",
+                      "warning: 已被其他程序移出回收站：1项\n未能删除文件或文件夹：1项"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRows rows({
+            {.name = "a", .deletedText = "2020-01-01 00:00", .sizeText = "1 KB"},
+            {.name = "b", .deletedText = "2030-01-01 00:00", .sizeText = "2 KB"},
+            {.name = "c", .deletedText = "2020-01-02 00:00", .sizeText = "4 KB"},
+            {.name = "undated", .deletedText = "", .sizeText = "16 KB"},
+            {.name = "d", .deletedText = "2020-01-03 00:00", .sizeText = "8 KB"},
+        });
+        Unwatched unwatched;
+        Messages messages;
+        std::size_t acted = 0;
+        ClearOldItems(
+            rows, kTenDays, kToday, kTexts, [&](Moment) { return c.results.at(acted++); }, messages,
+            unwatched);
+        EXPECT_EQ(messages.shown, c.messages);
+    }
+    // An old row whose size cannot be read is left, and said so among the failures.
+    FakeRows rows({
+        {.name = "a", .deletedText = "2020-01-01 00:00", .sizeText = "1 KB"},
+        {.name = "c", .deletedText = "2020-01-02 00:00", .sizeText = "four"},
+        {.name = "d", .deletedText = "2020-01-03 00:00", .sizeText = "8 KB"},
+    });
+    Unwatched unwatched;
+    Messages messages;
+    ClearOldItems(
+        rows, kTenDays, kToday, kTexts, [&](Moment) { return ActionResult::Removed; }, messages,
+        unwatched);
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{"删除文件或文件夹：2项", "释放空间：9KB",
+                                                        "warning: 跳过无法识别的项目：1项"}));
 }
 
 TEST(CancelTest, AStoppedCountOrAnalysisGivesNothing) {

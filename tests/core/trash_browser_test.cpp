@@ -122,6 +122,38 @@ TEST_F(TrashBrowserTest, AFolderThatChangedMeanwhileLeavesOnlyTheWayBackToTheRoo
     EXPECT_FALSE(browser.ShowsFolder());
 }
 
+TEST_F(TrashBrowserTest, ShowsControlCharactersInNamesAndPlacesVisibly) {
+    TrashContents contents;
+    contents.items.push_back({.storePath = "/t/files/two\nlines",
+                              .entryName = "two\nlines",
+                              .originalPath = "/home/me/tab\there/two\nlines",
+                              .deletedAt = std::nullopt,
+                              .isDirectory = true,
+                              .stamp = {.id = {1, 40}}});
+    contents.items.push_back({.storePath = "/t/files/bell\a",
+                              .entryName = "bell\a",
+                              .originalPath = "",  // no record: the entry's name is shown
+                              .deletedAt = std::nullopt,
+                              .stamp = {.id = {1, 41}}});
+    browser.SetContents(contents, browser.Format());
+    fake.folders["/t/files/two\nlines"] = {ListingResult::Listed,
+                                           {File("a", 1, 50), Dir("b\rc", 51), File("d", 1, 52)}};
+    fake.folders["/t/files/two\nlines/b\rc"] = {ListingResult::Listed, {}};
+
+    EXPECT_EQ(browser.NameText(0), "two\uFFFDlines");
+    EXPECT_EQ(browser.OriginalFolderText(0), "/home/me/tab\uFFFDhere");
+    EXPECT_EQ(browser.LocationOfRow(0), "/home/me/tab\uFFFDhere");
+    EXPECT_EQ(browser.NameText(1), "bell\uFFFD");
+    // Only what is shown changes: the entries are still reached by their own names.
+    ASSERT_EQ(browser.Enter(0), 0);
+    EXPECT_EQ(browser.LocationOfRow(1), "/home/me/tab\uFFFDhere/two\uFFFDlines");
+    EXPECT_EQ(browser.PathOfRow(1), "/t/files/two\nlines/b\rc");
+    EXPECT_EQ(browser.RelistFolder(browser.NameText(1)), 1);
+    ASSERT_EQ(browser.Enter(1), -1);
+    EXPECT_EQ(browser.FolderNames(), (std::vector<std::string>{"two\uFFFDlines", "b\uFFFDc"}));
+    EXPECT_EQ(browser.Up(), 1);
+}
+
 TEST_F(TrashBrowserTest, ReadingTheTrashAgainShowsItsRows) {
     ASSERT_TRUE(browser.Enter(0));
     browser.SetContents(Contents(), browser.Format());

@@ -151,8 +151,8 @@ std::vector<std::string> ReportLines(const PurgeRequest& request, bool dryRun,
     if (dryRun) {
         lines.push_back("合计：" + std::to_string(total.matchCount) + "项，" +
                         KilobyteDisplay(total.matchSizeKb, texts.thousandsSeparator));
-        if (total.skippedCount > 0)
-            lines.push_back("跳过无法识别的项目：" + std::to_string(total.skippedCount) + "项");
+        if (total.undatedCount > 0)
+            lines.push_back("跳过无法识别的项目：" + std::to_string(total.undatedCount) + "项");
     }
     return lines;
 }
@@ -246,7 +246,7 @@ int RunPurge(const PurgeRequest& request, PurgeSystem& system, std::ostream& out
             << OneLine(contents.trashDirs[dir].path, system.Separator()) << '\n';
 
     ScanResult total;
-    total.skippedCount = selection.undatedCount;
+    total.undatedCount = selection.undatedCount;
     std::map<PurgeRule, RuleTally> byRule;
     {
         std::optional<ClearSession> session;

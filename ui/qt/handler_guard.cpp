@@ -1,6 +1,6 @@
 #include "ui/qt/handler_guard.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMessageBox>
 
 namespace varnelo {
@@ -9,6 +9,12 @@ QString ApplicationTitle() { return QCoreApplication::applicationName(); }
 
 void ShowInfo(QWidget* owner, const QString& text) {
     QMessageBox box(QMessageBox::Information, ApplicationTitle(), text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+void ShowAlert(QWidget* owner, const QString& text) {
+    QApplication::beep();
+    QMessageBox box(QMessageBox::Warning, ApplicationTitle(), text, QMessageBox::Ok, owner);
     box.exec();
 }
 

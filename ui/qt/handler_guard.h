@@ -13,6 +13,9 @@ QString ApplicationTitle();
 
 // The program's own message: owned by `owner`, the title as caption, information icon, OK.
 void ShowInfo(QWidget* owner, const QString& text);
+// The same with the warning icon and the desktop's alert sound: what was asked for was not
+// all done.
+void ShowAlert(QWidget* owner, const QString& text);
 
 // The application's error display: the title as caption, the error icon, a full stop added
 // when the message's last character has a code above that of the full stop.

@@ -32,17 +32,6 @@
 
 namespace varnelo {
 
-namespace {
-
-// A clear's reports, held until its progress dialog is gone.
-class HeldMessages final : public MessageSink {
-  public:
-    void Inform(const std::string& text) override { texts.push_back(text); }
-    std::vector<std::string> texts;
-};
-
-}  // namespace
-
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     resize(kMainWindowLayout.clientWidth, kMainWindowLayout.clientHeight);
 
@@ -212,6 +201,8 @@ LocaleTexts TForm1::Texts() const {
 
 void TForm1::Inform(const std::string& text) { ShowInfo(this, QString::fromUtf8(text)); }
 
+void TForm1::Warn(const std::string& text) { ShowAlert(this, QString::fromUtf8(text)); }
+
 void TForm1::BtnAnalyseClick() {
     ShellListView1->ShowTrashRoot();  // the walks work on the trash, not on a folder inside it
     std::optional<Analysis> analysis;
@@ -241,7 +232,7 @@ void TForm1::BtnDeleteClick() {
             *ShellListView1, CutoffInput(), Today(), Texts(),
             [&](Moment cutoff) { return KillItem(session, cutoff); }, report, progress);
     }
-    for (const std::string& text : report.texts) Inform(text);
+    report.ShowThrough(*this);
     ShellListView1->ReloadList();  // followed by RefreshSum, cancelled or not
 }
 

@@ -84,14 +84,6 @@ bool IsChecked(const Control& button) {
     return SendMessageW(button.hwnd(), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-// The clear's reports, held until its progress dialog is gone: a message box enables its
-// owner again when it closes.
-class HeldReports final : public MessageSink {
-  public:
-    void Inform(const std::string& text) override { texts.push_back(text); }
-    std::vector<std::string> texts;
-};
-
 }  // namespace
 
 TForm1::TForm1() {
@@ -427,6 +419,8 @@ LocaleTexts TForm1::Texts() const {
 
 void TForm1::Inform(const std::string& text) { ShowInfo(text); }
 
+void TForm1::Warn(const std::string& text) { ShowWarning(text); }
+
 void TForm1::BtnAnalyseClick() {
     ShellListView1.ShowTrashRoot();  // the walks work on the trash, not on a folder inside it
     const std::optional<Analysis> analysis = [&] {
@@ -445,7 +439,9 @@ ActionResult TForm1::KillItem(ClearSession& session, Moment cutoff) {
 
 void TForm1::BtnDeleteClick() {
     ShellListView1.ShowTrashRoot();
-    HeldReports reports;
+    // Held until the progress dialog is gone: a message box enables its owner again when it
+    // closes.
+    HeldMessages reports;
     {
         ProgressDialog progress(hwnd(), WorkKind::Clear);
         WindowsFileSystem fileSystem;
@@ -455,7 +451,7 @@ void TForm1::BtnDeleteClick() {
             ShellListView1, CutoffInput(), Today(), Texts(),
             [&](Moment cutoff) { return KillItem(session, cutoff); }, reports, progress);
     }
-    for (const std::string& text : reports.texts) Inform(text);
+    reports.ShowThrough(*this);
     ShellListView1.ReloadList();  // followed by RefreshSum
     TellShellRecycleBinChanged();
 }

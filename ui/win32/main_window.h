@@ -71,6 +71,7 @@ class TForm1 : public Wnd, private MessageSink {
     CutoffControls CutoffInput() const;
     LocaleTexts Texts() const;
     void Inform(const std::string& text) override;
+    void Warn(const std::string& text) override;
 
     TfrmAbout* frmAbout_ = nullptr;
     TfrmAnalyze* frmAnalyze_ = nullptr;

@@ -17,7 +17,7 @@ void SetMessageOwner(HWND owner);
 
 // The program's own message: the title as caption, the information icon, OK. Texts are UTF-8.
 void ShowInfo(std::string_view text);
-// A list command that failed: the warning icon.
+// What was asked for was not all done: the warning icon, whose sound Windows plays.
 void ShowWarning(std::string_view text);
 // A question with Yes and No, No the default; true for Yes.
 bool AskYesNo(std::string_view text);

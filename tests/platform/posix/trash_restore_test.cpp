@@ -169,12 +169,12 @@ TEST_F(TrashRestoreTest, RefusesWithoutTouchingAnything) {
          RestoreResult::UnknownOrigin},
         {"relative original location",
          [](TrashItem& item, const TrashRestoreTest&) { item.originalPath = "docs/entry"; },
-         RestoreResult::UnknownOrigin},
+         RestoreResult::UnusableOrigin},
         {"original location with ..",
          [](TrashItem& item, const TrashRestoreTest& t) {
              item.originalPath = (t.docs / "../docs/entry").string();
          },
-         RestoreResult::UnknownOrigin},
+         RestoreResult::UnusableOrigin},
         {"a file where a folder should be",
          [](TrashItem& item, const TrashRestoreTest& t) {
              Sandbox::WriteFile(t.docs / "plain", "p");

@@ -157,14 +157,18 @@ TEST(RecycleRestoreTest, RefusesWhatWouldReplaceOrCannotBeFinished) {
 }
 
 TEST(RecycleRestoreTest, RefusesAnOriginalPathThatIsNoPlainAbsolutePath) {
+    RunCase({.label = "none recorded",
+             .original = Exactly(""),
+             .expected = RestoreResult::UnknownOrigin,
+             .message = kRestoreUnknownOriginText});
     for (const std::string path :
-         {"", "a.txt", "docs\\a.txt", "\\docs\\a.txt", "C:", "C:\\", "C:docs\\a.txt",
+         {"a.txt", "docs\\a.txt", "\\docs\\a.txt", "C:", "C:\\", "C:docs\\a.txt",
           "C:\\docs\\..\\a.txt", "C:\\docs\\.\\a.txt", "C:\\docs\\\\a.txt", "C:\\docs\\",
           "\\\\server\\share\\a.txt", "\\\\?\\C:\\a.txt"}) {
         RunCase({.label = path.c_str(),
                  .original = Exactly(path),
-                 .expected = RestoreResult::UnknownOrigin,
-                 .message = kRestoreUnknownOriginText});
+                 .expected = RestoreResult::UnusableOrigin,
+                 .message = kRestoreUnusableOriginText});
     }
 }
 
