@@ -36,8 +36,10 @@ QString InstanceDirectory() {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.startsWith('/') && IsPrivateDirectory(runtime))
         return QString::fromLocal8Bit(runtime);
-    const QByteArray fallback =
-        QDir::tempPath().toLocal8Bit() + "/varnelo-" + QByteArray::number(geteuid());
+    // Qt gives no temporary directory when TMPDIR names none; then there is no lock.
+    const QString temp = QDir::tempPath();
+    if (temp.isEmpty()) return {};
+    const QByteArray fallback = temp.toLocal8Bit() + "/varnelo-" + QByteArray::number(geteuid());
     mkdir(fallback.constData(), 0700);
     return IsPrivateDirectory(fallback) ? QString::fromLocal8Bit(fallback) : QString();
 }

@@ -33,8 +33,9 @@ class InstanceMark : public QObject {
     QLocalServer* server_;
 };
 
-// The per-user directory holding the lock and the socket: $XDG_RUNTIME_DIR, or a private
-// directory under the temporary directory.
+// The per-user directory holding the lock and the socket: $XDG_RUNTIME_DIR when it is a
+// directory of ours nobody else may enter, else varnelo-<uid> under the temporary directory,
+// made when missing; empty when neither is such a directory (there is no lock then).
 QString InstanceDirectory();
 
 }  // namespace varnelo

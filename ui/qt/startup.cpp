@@ -8,12 +8,37 @@
 #include <QScreen>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/posix/single_instance.h"
 #include "ui/qt/about_dialog.h"
 #include "ui/qt/analyze_dialog.h"
 #include "ui/qt/main_window.h"
 
 namespace varnelo {
+
+namespace {
+
+QtMessageHandler qtsOwnHandler = nullptr;
+
+// Qt ends a program it can give no window system with an abort, a core dump, and a message
+// that suggests reinstalling; while the application is made, that is the one fatal message
+// it has. Nothing is broken: there is no graphical session to open the window in.
+void WithoutWindowSystem(QtMsgType type, const QMessageLogContext& context,
+                         const QString& message) {
+    if (type != QtFatalMsg) {
+        qtsOwnHandler(type, context, message);
+        return;
+    }
+    std::fputs(
+        "varnelo: 需要图形会话才能打开窗口：无法连接到显示"
+        "（DISPLAY、WAYLAND_DISPLAY 或 QT_QPA_PLATFORM 未给出可用的显示）。\n",
+        stderr);
+    std::_Exit(1);
+}
+
+}  // namespace
 
 void SetUpApplication() {
     // Qt's own texts (standard buttons, shortcuts in menus) in the program's language.
@@ -38,7 +63,9 @@ int Varnelo() {
     int qtArgc = 1;
     char programName[] = "varnelo";
     char* qtArgv[] = {programName, nullptr};
+    qtsOwnHandler = qInstallMessageHandler(WithoutWindowSystem);
     QApplication app(qtArgc, qtArgv);
+    qInstallMessageHandler(qtsOwnHandler);
     if (IsAlreadyRunning()) {
         ActivatePreviousInstance();
         return 0;

@@ -7,7 +7,8 @@ namespace varnelo {
 void SetUpApplication();
 
 // The program entry: a second start hands over to the running instance and ends; the
-// first creates its windows and runs until the main window is closed. Always returns 0.
+// first creates its windows and runs until the main window is closed. Returns 0; without
+// a graphical session it says so on standard error and ends the process with 1.
 int Varnelo();
 
 }  // namespace varnelo

@@ -126,6 +126,34 @@ class TestSingleInstance : public QObject {
         QVERIFY(program->waitForFinished(10000));
     }
 
+    // Qt would abort (status 134, a core dump) and suggest reinstalling.
+    void withoutADisplayItSaysSoAndExitsOne_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("no display named") << ""
+                                          << "";
+        QTest::newRow("a display nobody serves") << "xcb"
+                                                 << ":65530";
+    }
+    void withoutADisplayItSaysSoAndExitsOne() {
+        QFETCH(QString, platform);
+        QFETCH(QString, display);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+        if (!platform.isEmpty()) env.insert("QT_QPA_PLATFORM", platform);
+        if (!display.isEmpty()) env.insert("DISPLAY", display);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(Binary(), {});
+        QVERIFY(program.waitForFinished(20000));
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(err.contains("varnelo: 需要图形会话才能打开窗口"), qPrintable(err));
+        QVERIFY2(!err.contains("Reinstalling"), qPrintable(err));
+        QVERIFY(!MarkAnswers());
+    }
+
     void aSecondStartRestoresAMinimisedWindow() {
         SetUpApplication();
         QVERIFY(!IsAlreadyRunning());  // this test process is the first instance
