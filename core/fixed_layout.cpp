@@ -35,7 +35,10 @@ PlacedControls PlaceRow(const std::vector<FixedSlot>& row, int dy) {
             i + 1 < row.size() ? lefts[i + 1] - kLayoutGap - lefts[i] : slot.layout.width;
         const int width = std::max(slot.neededWidth, std::min(slot.layout.width, room));
         const int height = std::max(slot.neededHeight, slot.layout.height);
-        const LayoutBox box{lefts[i], slot.layout.top + dy, width, height};
+        const LayoutBox box = slot.centred
+                                  ? LayoutBox{lefts[i] + (width - slot.neededWidth) / 2,
+                                              slot.layout.top + dy, slot.neededWidth, height}
+                                  : LayoutBox{lefts[i], slot.layout.top + dy, width, height};
         placed.boxes.push_back(box);
         placed.covered = Union(placed.covered,
                                {box.left, box.top, slot.label ? slot.neededWidth : width, height});
@@ -75,6 +78,7 @@ MainWindowPlaces PlaceMainWindow(const std::vector<FixedSlot>& dateRow,
     places.panelColumn = PlaceColumn(panelColumn);
     places.panelWidth =
         std::max(kMainWindowLayout.panelWidth, places.panelColumn.covered.right() + kPanelMargin);
+    places.smallestPanelHeight = places.panelColumn.covered.bottom() + kPanelMargin;
     return places;
 }
 

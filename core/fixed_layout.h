@@ -24,6 +24,9 @@ struct FixedSlot {
     int neededWidth = 0;
     int neededHeight = 0;
     bool label = false;  // a label's box may reach further than its text
+    // A label whose text is centred in the layout's box: it is given its text's box there, so
+    // that the text, not the layout's box, decides how narrow the window may become.
+    bool centred = false;
 };
 
 struct PlacedControls {
@@ -106,6 +109,7 @@ struct MainWindowPlaces {
     PlacedControls panelColumn;
     int clearingGroupHeight = 0;  // never below the layout's 105
     int panelWidth = 0;           // never below the layout's 119
+    int smallestPanelHeight = 0;  // the panel's labels fit
     int minimumWidth = 0;         // of the client area: the clearing group's rows fit
 };
 

@@ -7,9 +7,13 @@
 namespace varnelo {
 namespace {
 
-FixedSlot Slot(LayoutBox layout, int neededWidth, int neededHeight, bool label = false) {
-    return {
-        .layout = layout, .neededWidth = neededWidth, .neededHeight = neededHeight, .label = label};
+FixedSlot Slot(LayoutBox layout, int neededWidth, int neededHeight, bool label = false,
+               bool centred = false) {
+    return {.layout = layout,
+            .neededWidth = neededWidth,
+            .neededHeight = neededHeight,
+            .label = label,
+            .centred = centred};
 }
 
 // The main window's date row as the layout has it: radio button, picker, label, buttons.
@@ -22,9 +26,11 @@ std::vector<FixedSlot> DateRow(int pickerNeeds, int labelNeeds, int height = 13)
             Slot({556, 22, 65, 25}, 40, 25)};
 }
 
-std::vector<FixedSlot> DaysRow() {
+// The About link's text is centred in its box.
+std::vector<FixedSlot> DaysRow(int aboutNeeds = 60) {
     return {Slot({24, 61, 113, 17}, 100, 13), Slot({133, 56, 44, 21}, 40, 21),
-            Slot({181, 61, 193, 13}, 150, 13, true), Slot({519, 64, 169, 13}, 60, 13)};
+            Slot({181, 61, 193, 13}, 150, 13, true),
+            Slot({519, 64, 169, 13}, aboutNeeds, 13, true, true)};
 }
 
 std::vector<FixedSlot> PanelColumn(int totalNeeds = 40) {
@@ -46,8 +52,27 @@ TEST(FixedLayoutTest, ControlsWhoseTextsFitKeepTheLayoutsPlaces) {
     EXPECT_EQ(p.clearingGroupHeight, 105);
     EXPECT_EQ(p.panelWidth, 119);
     EXPECT_EQ(p.panelColumn.boxes[4], (LayoutBox{16, 156, 50, 13}));
-    // The About link ends at 688: the layout's client width.
-    EXPECT_EQ(p.minimumWidth, 692);
+    // The search button ends at 621, the About link's text, centred in 519 .. 688, at 633.
+    EXPECT_EQ(p.daysRow.boxes[3], (LayoutBox{519 + 54, 64, 60, 13}));
+    EXPECT_EQ(p.minimumWidth, 633 + kLayoutGap);
+}
+
+// The smallest window keeps the centred link whole however wide its text is, and however
+// far the labels before it pushed it.
+TEST(FixedLayoutTest, TheCentredLinksTextDecidesTheSmallestWidth) {
+    for (const int aboutNeeds : {60, 169, 200}) {
+        SCOPED_TRACE(aboutNeeds);
+        for (const int labelNeeds : {150, 400}) {
+            std::vector<FixedSlot> days = DaysRow(aboutNeeds);
+            days[2].neededWidth = labelNeeds;
+            const MainWindowPlaces p = PlaceMainWindow(DateRow(80, 150), days, PanelColumn());
+            const LayoutBox& about = p.daysRow.boxes[3];
+            EXPECT_EQ(about.width, aboutNeeds);
+            EXPECT_GE(about.left, p.daysRow.boxes[2].left + labelNeeds + kLayoutGap);
+            EXPECT_GE(p.minimumWidth, about.right() + kLayoutGap);
+            EXPECT_GE(p.minimumWidth, p.dateRow.covered.right() + kLayoutGap);
+        }
+    }
 }
 
 TEST(FixedLayoutTest, ATextThatNeedsMoreMovesWhatFollowsAndNothingOverlaps) {
@@ -86,6 +111,7 @@ TEST(FixedLayoutTest, TheInfoPanelWidensForAWideTotalAndStacksItsLabels) {
     column[1].neededHeight = 60;  // the word-wrapped caption takes three lines
     const MainWindowPlaces p = PlaceMainWindow(DateRow(80, 150), DaysRow(), column);
     EXPECT_EQ(p.panelWidth, 26 + 140 + 5);
+    EXPECT_EQ(p.smallestPanelHeight, p.panelColumn.boxes[4].bottom() + 5);
     EXPECT_EQ(p.panelColumn.boxes[2].top, 50 + 60 + kLayoutGap / 2);
     for (std::size_t i = 1; i < column.size(); ++i)
         EXPECT_GE(p.panelColumn.boxes[i].top, p.panelColumn.boxes[i - 1].bottom());

@@ -26,10 +26,12 @@ std::vector<FixedSlot> Measure(const std::vector<LayoutSlot>& controls) {
     std::vector<FixedSlot> measured;
     for (const LayoutSlot& slot : controls) {
         const QSize need = NeededSize(slot);
+        const auto* label = qobject_cast<const QLabel*>(slot.widget);
         measured.push_back({.layout = slot.layout,
                             .neededWidth = need.width(),
                             .neededHeight = need.height(),
-                            .label = qobject_cast<const QLabel*>(slot.widget) != nullptr});
+                            .label = label != nullptr,
+                            .centred = label && (label->alignment() & Qt::AlignHCenter)});
     }
     return measured;
 }

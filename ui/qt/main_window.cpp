@@ -64,6 +64,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Label2 = new QLabel(QString::fromUtf8("天之前删除到回收站中的文件"), GroupBox1);
     Label2->setBuddy(CmbDays);
     BtnSeek = new QPushButton(QString::fromUtf8("搜索"), GroupBox1);
+    // Enter presses the focused button, as in a dialog, not only Space.
+    for (QPushButton* button : {BtnAnalyse, BtnDelete, BtnSeek}) button->setAutoDefault(true);
     lblAbout = new LinkLabel(QString::fromUtf8("关于\"Varnelo\""), GroupBox1);
     lblAbout->setAlignment(Qt::AlignCenter);
     QPalette linkPalette = lblAbout->palette();
@@ -145,6 +147,8 @@ void TForm1::Relayout() {
     // The window never becomes too narrow for the clearing group's controls.
     setMinimumWidth(places.minimumWidth);
     Panel1->setFixedWidth(places.panelWidth);
+    // Nor too low for the panel's labels, which no layout of Qt's places.
+    Panel1->setMinimumHeight(places.smallestPanelHeight);
 }
 
 void TForm1::changeEvent(QEvent* event) {

@@ -262,7 +262,8 @@ std::vector<FixedSlot> TForm1::Measure(
         measured.push_back({.layout = layout,
                             .neededWidth = Unscale(need.cx, dpi),
                             .neededHeight = Unscale(need.cy, dpi),
-                            .label = label});
+                            .label = label,
+                            .centred = control == &lblAbout});
     }
     return measured;
 }
@@ -291,14 +292,6 @@ void TForm1::Relayout() {
     const int item = static_cast<int>(SendMessageW(CmbDays.hwnd(), CB_GETITEMHEIGHT, 0, 0));
     SetWindowPos(CmbDays.hwnd(), nullptr, 0, 0, Scale(days.width, dpi),
                  Scale(days.height, dpi) + 6 * item, SWP_NOMOVE | SWP_NOZORDER);
-    // The link's text is centred in its box.
-    const LayoutBox& about = places.daysRow.boxes[3];
-    const int aboutText = TextExtent(font_.get(), L"关于\"Varnelo\"").cx;
-    SetWindowPos(lblAbout.hwnd(), nullptr,
-                 clearing.x + Scale(about.left, dpi) +
-                     std::max(0, (Scale(about.width, dpi) - aboutText) / 2),
-                 clearing.y + Scale(about.top, dpi), aboutText, Scale(about.height, dpi),
-                 SWP_NOZORDER);
 
     const int listGroupHeight = std::max(0, height - clearingHeight);
     SetWindowPos(GroupBox2.hwnd(), nullptr, 0, 0, width, listGroupHeight, SWP_NOZORDER);
@@ -312,9 +305,9 @@ void TForm1::Relayout() {
                  std::max(0, width - 2 * inset - panelWidth), innerHeight, SWP_NOZORDER);
 
     minimumClientWidth_ = Scale(places.minimumWidth, dpi);
-    minimumClientHeight_ = clearingHeight + top + inset +
-                           std::max(Scale(kSmallestListHeight, dpi),
-                                    Scale(places.panelColumn.covered.bottom(), dpi) + inset);
+    minimumClientHeight_ =
+        clearingHeight + top + inset +
+        std::max(Scale(kSmallestListHeight, dpi), Scale(places.smallestPanelHeight, dpi));
 }
 
 LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -28,6 +28,7 @@ class ModalAnswerer : public QObject {
     }
 
     QStringList messages;
+    QStringList warnings;
     QStringList errors;
 
   private:
@@ -35,7 +36,10 @@ class ModalAnswerer : public QObject {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || qobject_cast<ProgressDialog*>(modal)) return;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            (box->icon() == QMessageBox::Critical ? errors : messages) << box->text();
+            (box->icon() == QMessageBox::Critical  ? errors
+             : box->icon() == QMessageBox::Warning ? warnings
+                                                   : messages)
+                << box->text();
             box->accept();
         } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
             if (onDialog_) onDialog_(dialog);

@@ -90,6 +90,22 @@ void ExpectTextsFit(QWidget* container) {
     }
 }
 
+// The fonts and locales the layout is checked at.
+void AddFontRows() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QFont>("font");
+    const std::pair<const char*, QFont> fonts[] = {
+        {"WenQuanYi 12px", Font("WenQuanYi Micro Hei", 12)},
+        {"WenQuanYi 10pt", Font("WenQuanYi Micro Hei", 0, 10)},
+        {"Noto CJK 10pt", Font("Noto Sans CJK SC", 0, 10)},
+        {"Noto CJK 16px", Font("Noto Sans CJK SC", 16)},
+        {"DejaVu 10pt", Font("DejaVu Sans", 0, 10)},
+    };
+    for (const char* locale : {"zh_CN", "en_US"})
+        for (const auto& [name, font] : fonts)
+            QTest::newRow(qPrintable(QString("%1, %2").arg(locale, name))) << locale << font;
+}
+
 // A clock that moves `step` on at each reading. A second a reading shows the progress
 // dialog at the first item and serves the window at every one; a tenth of a second serves
 // it quietly for the first few items.
@@ -221,20 +237,7 @@ class TestMainWindow : public QObject {
 
     // At the layout's font nothing moves; with another font, size or locale every text
     // still shows whole, in the window and in the list's cells.
-    void textsFitAtAnyFontAndLocale_data() {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QFont>("font");
-        const std::pair<const char*, QFont> fonts[] = {
-            {"WenQuanYi 12px", Font("WenQuanYi Micro Hei", 12)},
-            {"WenQuanYi 10pt", Font("WenQuanYi Micro Hei", 0, 10)},
-            {"Noto CJK 10pt", Font("Noto Sans CJK SC", 0, 10)},
-            {"Noto CJK 16px", Font("Noto Sans CJK SC", 16)},
-            {"DejaVu 10pt", Font("DejaVu Sans", 0, 10)},
-        };
-        for (const char* locale : {"zh_CN", "en_US"})
-            for (const auto& [name, font] : fonts)
-                QTest::newRow(qPrintable(QString("%1, %2").arg(locale, name))) << locale << font;
-    }
+    void textsFitAtAnyFontAndLocale_data() { AddFontRows(); }
     void textsFitAtAnyFontAndLocale() {
         QFETCH(QString, locale);
         QFETCH(QFont, font);
@@ -278,6 +281,34 @@ class TestMainWindow : public QObject {
         QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     }
 
+    // Made as small as it goes, the window still shows every control whole.
+    void everyControlStaysWholeAtTheSmallestSize_data() { AddFontRows(); }
+    void everyControlStaysWholeAtTheSmallestSize() {
+        QFETCH(QString, locale);
+        QFETCH(QFont, font);
+        RunPeer("trash-put", {Make("季度报告.docx", 35000), Make("notes.txt", 123456789)});
+        QLocale::setDefault(QLocale(locale));
+        const QFont before = QApplication::font();
+        QApplication::setFont(font);
+        {
+            Program p;
+            p.form.resize(1, 1);
+            QTest::qWait(1);
+            QCOMPARE(p.form.size(), p.form.minimumSize());
+            ExpectTextsFit(p.form.GroupBox1);
+            ExpectTextsFit(p.form.Panel1);
+            QVERIFY(p.form.rect().contains(p.form.GroupBox1->geometry()));
+            QVERIFY(p.form.GroupBox2->contentsRect().contains(p.form.Panel1->geometry()));
+            QVERIFY(p.form.ShellListView1->height() > 0);
+            const QByteArray dir = qgetenv("VARNELO_SCREENSHOT_DIR");
+            if (!dir.isEmpty())
+                p.form.grab().save(QString::fromLocal8Bit(dir) + "/main_window smallest " +
+                                   QTest::currentDataTag() + ".png");
+        }
+        QApplication::setFont(before);
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    }
+
     // In locales whose short date has a two-digit year, "99" would mean 2099 and a clear
     // would take everything: the picker shows and takes four digits in every locale.
     void thePickerShowsAndTakesFourDigitYears_data() {
@@ -314,6 +345,28 @@ class TestMainWindow : public QObject {
             QVERIFY(p.form.DtCeil->date().year() != 2099);
         }
         QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    }
+
+    void enterOrSpacePressesTheFocusedButton() {
+        Program p;
+        QApplication::setActiveWindow(&p.form);
+        ModalAnswerer answerer;
+        for (QAbstractButton* button : {static_cast<QAbstractButton*>(p.form.BtnAnalyse),
+                                        static_cast<QAbstractButton*>(p.form.BtnDelete),
+                                        static_cast<QAbstractButton*>(p.form.BtnSeek)}) {
+            QSignalSpy pressed(button, &QAbstractButton::clicked);
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+                QApplication::setActiveWindow(&p.form);
+                button->setFocus();
+                QVERIFY(QTest::qWaitFor([&] { return button->hasFocus(); }));
+                QTest::keyClick(button, key);
+            }
+            QCOMPARE(pressed.count(), 3);
+        }
+        QVERIFY(answerer.errors.isEmpty());
+        // Each press of 清除 on the empty trash reported, and 搜索 opened the find dialog.
+        QCOMPARE(answerer.messages.count("删除文件或文件夹：0项"), 3);
+        QVERIFY(p.form.FindDialog1->isVisible());
     }
 
     void oneTabLeavesThePicker() {
@@ -527,6 +580,35 @@ class TestMainWindow : public QObject {
         QVERIFY2(!listed.contains("old.txt") && !listed.contains("oldtree"), qPrintable(listed));
     }
 
+    // What the clear did not remove follows its two reports in one box, a warning when an old
+    // item stayed in the trash.
+    void aClearSaysInOneWarningWhatItLeft() {
+        for (const char* name : {"changed.txt", "gone.txt", "old.txt", "new.txt"})
+            RunPeer("trash-put", {Make(name, 2048)});
+        for (const char* name : {"changed.txt", "gone.txt", "old.txt"})
+            BackDate(InfoPath(name), 100);
+        sandbox_->RequireInside(FilesPath("changed.txt").toStdString());
+        Program p;
+        QCOMPARE(p.form.ShellListView1->ItemCount(), 4);
+        // After the list was read: one item is trashed anew under the same name, another is
+        // taken away by another program.
+        QVERIFY(QFile::rename(FilesPath("changed.txt"),
+                              QString::fromStdString(sandbox_->root().string()) + "/aside"));
+        QVERIFY(QFile(FilesPath("changed.txt")).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::remove(FilesPath("gone.txt")) && QFile::remove(InfoPath("gone.txt")));
+
+        p.form.RbDays->setChecked(true);
+        p.form.CmbDays->setCurrentText("30");
+        ModalAnswerer answerer;
+        QTest::mouseClick(p.form.BtnDelete, Qt::LeftButton);
+        QCOMPARE(answerer.messages, (QStringList{"删除文件或文件夹：1项", "释放空间：2KB"}));
+        QCOMPARE(answerer.warnings,
+                 QStringList{"已被其他程序移出回收站：1项\n未能删除文件或文件夹：1项"});
+        QVERIFY(QFile::exists(FilesPath("changed.txt")) && QFile::exists(InfoPath("changed.txt")));
+        QVERIFY(!QFile::exists(FilesPath("old.txt")));
+        QCOMPARE(p.form.ShellListView1->ItemCount(), 2);
+    }
+
     // Cancelled before an item, the clear has removed exactly the old items before it in
     // list order, says so with the numbers of what is gone, and the list is read again.
     void aCancelledClearReportsWhatIsGone_data() {
@@ -702,6 +784,27 @@ class TestMainWindow : public QObject {
         QCOMPARE(p.form.lblTotal->text(), QString("1个"));
         QCOMPARE(p.form.lblTotalSpace->text(), QString("2KB"));
         QCOMPARE(p.analyze.TotalSize, qint64(2));
+    }
+
+    // A line feed or a tab in a name would break or hide part of it: the list, a find and
+    // the properties show such characters as replacement marks, and the item stays itself.
+    void namesWithControlCharactersShowTheirMarks() {
+        RunPeer("trash-put", {Make("two\nlines\t.txt", 10), Make("plain.txt", 10)});
+        Program p;
+        const QString shown = QString::fromUtf8("two\uFFFDlines\uFFFD.txt");
+        const int row = Cell(p.form, 0, TrashListModel::NameColumn) == shown ? 0 : 1;
+        QCOMPARE(Cell(p.form, row, TrashListModel::NameColumn), shown);
+        QVERIFY(!Cell(p.form, row, TrashListModel::OriginalFolderColumn).contains('\n'));
+        QCOMPARE(p.form.ShellListView1->PropertiesOf(row).name, shown);
+
+        p.form.ShellListView1->SelectRow(1 - row);
+        QTest::mouseClick(p.form.BtnSeek, Qt::LeftButton);
+        p.form.FindDialog1->findEdit->setText(QString::fromUtf8("lines\uFFFD"));
+        ModalAnswerer answerer;
+        emit p.form.FindDialog1->Find();
+        QCOMPARE(p.form.ShellListView1->SelectedRowIndex(), row);
+        QVERIFY(answerer.messages.isEmpty());
+        QVERIFY(p.form.ShellListView1->SelectedStorePath().ends_with("two\nlines\t.txt"));
     }
 
     void searchSelectsTheHitAndSaysWhenItEnds() {
