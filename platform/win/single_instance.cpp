@@ -31,8 +31,10 @@ void ActivatePreviousInstance() {
     const HWND owner = GetWindow(marked, GW_OWNER);
     if (owner != nullptr && IsIconic(owner)) ShowWindow(owner, SW_RESTORE);
     if (IsIconic(marked)) ShowWindow(marked, SW_RESTORE);
-    // The dialog that holds the window while it works, if one does.
-    SetForegroundWindow(GetLastActivePopup(marked));
+    // A modal dialog that holds the window (which is disabled meanwhile) comes forward;
+    // otherwise the window itself does, and the windows it owns, the find dialog among them,
+    // come with it.
+    SetForegroundWindow(IsWindowEnabled(marked) ? marked : GetLastActivePopup(marked));
 }
 
 void MarkMainWindow(HWND window) { SetPropW(window, kMarkName, window); }

@@ -11,7 +11,8 @@ bool IsAlreadyRunning();
 
 // Brings the running instance's main window, the first top-level window in Z order that
 // carries the mark "VarneloMainWindow", to the foreground, restoring it (and its owner) when
-// minimised; or the dialog it owns that was last active, such as a progress dialog. Does nothing
+// minimised; or, while a modal dialog it owns holds it, such as a progress dialog, that
+// dialog. A modeless one, the find dialog, comes with the window. Does nothing
 // when no window carries the mark: the first instance is still starting, or is ending.
 void ActivatePreviousInstance();
 

@@ -1,6 +1,7 @@
 #include "ui/win32/find_dialog.h"
 
 #include "platform/win/wide_text.h"
+#include "ui/win32/resources.h"
 
 namespace varnelo {
 
@@ -15,8 +16,11 @@ FindDialog::FindDialog() {
     request_.lStructSize = sizeof request_;
     request_.lpstrFindWhat = text_;
     request_.wFindWhatLen = sizeof text_ / sizeof text_[0];
-    // Matching is always exact and never by whole words, so those boxes are not offered.
-    request_.Flags = FR_DOWN | FR_HIDEMATCHCASE | FR_HIDEWHOLEWORD;
+    // Matching is always exact and never by whole words: the program's own layout of the
+    // dialog offers no boxes for those.
+    request_.Flags = FR_DOWN | FR_ENABLETEMPLATE;
+    request_.hInstance = GetModuleHandleW(nullptr);
+    request_.lpTemplateName = MAKEINTRESOURCEW(kFindDialogTemplate);
 }
 
 UINT FindDialog::FindDialogMessage() {

@@ -24,6 +24,10 @@ namespace {
 
 // The list keeps at least this much when the window is made small.
 constexpr int kSmallestListHeight = 120;
+
+// The push buttons' ids, by which the window names the focused one its default: Enter then
+// presses it, as in a dialog.
+enum ButtonId : int { kAnalyseId = 101, kDeleteId, kSeekId };
 // The info panel's and the list's distance from the edges of their group box.
 constexpr int kGroupInset = 6;
 
@@ -99,11 +103,13 @@ TForm1::TForm1() {
     BtnAnalyse.Create({.parent = self,
                        .className = WC_BUTTONW,
                        .style = BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP,
-                       .text = L"分析"});
+                       .text = L"分析",
+                       .id = kAnalyseId});
     BtnDelete.Create({.parent = self,
                       .className = WC_BUTTONW,
                       .style = BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP,
-                      .text = L"清除"});
+                      .text = L"清除",
+                      .id = kDeleteId});
     RbDate.Create({.parent = self,
                    .className = WC_BUTTONW,
                    .style = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP,
@@ -129,7 +135,8 @@ TForm1::TForm1() {
     BtnSeek.Create({.parent = self,
                     .className = WC_BUTTONW,
                     .style = BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP,
-                    .text = L"搜索"});
+                    .text = L"搜索",
+                    .id = kSeekId});
     lblAbout.Create({.parent = self,
                      .className = WC_LINK,
                      .style = WS_TABSTOP | WS_GROUP,
@@ -241,9 +248,12 @@ std::vector<FixedSlot> TForm1::Measure(
                         GetSystemMetricsForDpi(SM_CXVSCROLL, dpi) + Scale(10, dpi),
                     line + Scale(6, dpi)};
         } else if (control == &CmbDays) {
+            // Four digits, "3650" days among them, whatever the font's digits.
+            int digit = 0;
+            for (const wchar_t* d : {L"0", L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"})
+                digit = std::max(digit, TextExtent(font, d).cx);
             need = {
-                TextExtent(font, L"180").cx + GetSystemMetricsForDpi(SM_CXVSCROLL, dpi) +
-                    Scale(10, dpi),
+                4 * digit + GetSystemMetricsForDpi(SM_CXVSCROLL, dpi) + Scale(10, dpi),
                 static_cast<int>(SendMessageW(CmbDays.hwnd(), CB_GETITEMHEIGHT, WPARAM(-1), 0)) +
                     Scale(6, dpi)};
         } else if (control == &lblAbout) {
@@ -318,6 +328,12 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SIZE:
             Relayout();
+            return 0;
+        case DM_GETDEFID:
+            // IsDialogMessage asks on Enter: the focused push button is the default one.
+            if (const int id = GetDlgCtrlID(GetFocus());
+                id == kAnalyseId || id == kDeleteId || id == kSeekId)
+                return MAKELRESULT(id, DC_HASDEFID);
             return 0;
         case WM_GETMINMAXINFO: {
             RECT frame{0, 0, minimumClientWidth_, minimumClientHeight_};

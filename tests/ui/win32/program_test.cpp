@@ -2,6 +2,8 @@
 // After windows.h, which they need.
 #include <commctrl.h>
 #include <commdlg.h>
+#include <dlgs.h>
+#include <windowsx.h>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,25 @@ SYSTEMTIME LocalDaysAgo(int days) {
 }
 
 bool IsChecked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+// The icon a message box shows.
+HICON IconOf(HWND box) {
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (test::ClassOf(child) == L"Static" &&
+            (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+            return reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+    }
+    return nullptr;
+}
+
+// A control's place in its dialog's client area.
+RECT PlaceIn(HWND dialog, HWND control) {
+    RECT place;
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
 
 // Each test starts the program on a store of its own and closes it at the end: it must then
 // end with exit code 0.
@@ -521,6 +542,20 @@ TEST_F(ProgramTest, SearchWalksDownAndUpAndSaysWhenItEnds) {
     Click(Button(L"搜索"));
     const HWND find = WaitForOwned(main_, L"#32770");
     ASSERT_NE(find, nullptr);
+    // Only what the search reads: no match-case or whole-word box, and no empty band where
+    // they would be. The direction group closes the dialog's foot.
+    EXPECT_EQ(GetDlgItem(find, chx1), nullptr);
+    EXPECT_EQ(GetDlgItem(find, chx2), nullptr);
+    RECT client;
+    GetClientRect(find, &client);
+    const RECT group = PlaceIn(find, GetDlgItem(find, grp1));
+    EXPECT_LT(client.bottom - group.bottom, (group.bottom - group.top) / 2);
+    for (const int id : {kFindText, kFindUp, rad2, IDOK, IDCANCEL}) {
+        const RECT place = PlaceIn(find, GetDlgItem(find, id));
+        EXPECT_TRUE(place.left >= 0 && place.top >= 0 && place.right <= client.right &&
+                    place.bottom <= client.bottom)
+            << id;
+    }
     SendMessageW(GetDlgItem(find, kFindText), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L".txt"));
     for (const int hit : hits) {
         PressButton(find, IDOK);
@@ -597,14 +632,11 @@ TEST_F(ProgramTest, ClearRemovesOnlyTheOldItemsByDaysThenByDate) {
         std::wstring count;
         std::wstring size;
     };
-    const std::wstring skipped = L"跳过无法识别的项目：1项";
+    // The item without a record has no date: it is no old item, and the reports say nothing
+    // of it.
     const Case cases[] = {
-        {L"60",
-         {L"删除文件或文件夹：2项", L"释放空间：1467KB", skipped},
-         {L"VT0", L"VT1"},
-         L"4个",
-         L"8KB"},
-        {nullptr, {L"删除文件或文件夹：1项", L"释放空间：5KB", skipped}, {L"VT2"}, L"3个", L"3KB"},
+        {L"60", {L"删除文件或文件夹：2项", L"释放空间：1467KB"}, {L"VT0", L"VT1"}, L"4个", L"8KB"},
+        {nullptr, {L"删除文件或文件夹：1项", L"释放空间：5KB"}, {L"VT2"}, L"3个", L"3KB"},
     };
     std::vector<std::wstring> removed;
     for (const Case& c : cases) {
@@ -615,6 +647,8 @@ TEST_F(ProgramTest, ClearRemovesOnlyTheOldItemsByDaysThenByDate) {
             ChooseDate(LocalDaysAgo(30));
         Click(Button(L"清除"));
         for (const std::wstring& message : c.messages) EXPECT_EQ(AnswerMessage(), message);
+        SendMessageW(main_, WM_NULL, 0, 0);  // whatever came after the reports has come
+        EXPECT_EQ(OwnedWindow(main_, L"#32770"), nullptr) << "a box after the two reports";
         // Read again and counted again once the reports are closed.
         EXPECT_TRUE(WaitFor([&] { return Text(lblTotal_) == c.count; })) << Narrow(Text(lblTotal_));
         EXPECT_EQ(Text(lblTotalSpace_), c.size);
@@ -666,9 +700,10 @@ TEST_F(ProgramTest, ThePurgeCommandClearsWhatTheWindowClears) {
         else
             ChooseDate(monthAgo);
         Click(Button(L"清除"));
-        // Both clears of this store report what they removed and the record-less item.
+        // Both clears of this store report what they removed; the record-less item, no old
+        // item, in neither.
         std::string windowMessages;
-        for (int i = 0; i < 3; ++i) windowMessages += Narrow(AnswerMessage()) + "\n";
+        for (int i = 0; i < 2; ++i) windowMessages += Narrow(AnswerMessage()) + "\n";
         const auto left = [](const fs::path& store) {
             std::set<std::wstring> names;
             for (const auto& entry : fs::directory_iterator(store))
@@ -694,6 +729,95 @@ TEST_F(ProgramTest, ThePurgeCommandClearsWhatTheWindowClears) {
         EXPECT_EQ(left(twinStore), windowLeft);
         EXPECT_LT(windowLeft.size(), before);
     }
+}
+
+// What the clear did not remove follows its two reports in one box, with the warning icon
+// when an old item stayed in the Recycle Bin.
+TEST_F(ProgramTest, AClearSaysInOneWarningWhatItLeft) {
+    sandbox_.RequireInside(store_);
+    // After the list was read: an old item is deleted anew under its name, another is taken
+    // away by another program.
+    fs::rename(store_ / L"$RVT1.txt", sandbox_.root() / L"aside");
+    StoreSandbox::WriteFile(store_ / L"$RVT1.txt", "another");
+    fs::remove(store_ / L"$RVT0.docx");
+    fs::remove(store_ / L"$IVT0.docx");
+    ChooseDays(L"30");
+    Click(Button(L"清除"));
+    EXPECT_EQ(AnswerMessage(), L"删除文件或文件夹：1项");
+    EXPECT_EQ(AnswerMessage(), L"释放空间：5KB");
+    const HWND box = WaitForOwned(main_, L"#32770");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageText(box), L"已被其他程序移出回收站：1项\n未能删除文件或文件夹：1项");
+    EXPECT_EQ(IconOf(box), LoadIconW(nullptr, IDI_WARNING));
+    Snapshot(box, L"clear-left-warning");
+    PressButton(box, IDOK);
+    EXPECT_TRUE(WaitFor([&] { return Text(lblTotal_) == L"4个"; })) << Narrow(Text(lblTotal_));
+    EXPECT_TRUE(Exists(store_ / L"$RVT1.txt"));
+    EXPECT_TRUE(Exists(store_ / L"$IVT1.txt"));
+    EXPECT_FALSE(Exists(store_ / L"$RVT2"));
+}
+
+// Enter on a focused push button presses it, as in a dialog, not only Space.
+TEST_F(ProgramTest, EnterPressesTheFocusedButton) {
+    const DWORD thread = GetWindowThreadProcessId(main_, nullptr);
+    const auto focusAndEnter = [&](HWND button) {
+        ASSERT_TRUE(AttachThreadInput(GetCurrentThreadId(), thread, TRUE));
+        SetFocus(button);
+        AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
+        GUITHREADINFO input{};
+        input.cbSize = sizeof input;
+        ASSERT_TRUE(
+            WaitFor([&] { return GetGUIThreadInfo(thread, &input) && input.hwndFocus == button; }));
+        PostMessageW(button, WM_KEYDOWN, VK_RETURN, 0);
+        PostMessageW(button, WM_KEYUP, VK_RETURN, 0);
+    };
+    focusAndEnter(Button(L"分析"));
+    const HWND analysis = WaitForOwned(main_, L"VarneloAnalyze");
+    ASSERT_NE(analysis, nullptr);
+    PressButton(analysis, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(analysis); }));
+    focusAndEnter(Button(L"搜索"));
+    const HWND find = WaitForOwned(main_, L"#32770");
+    ASSERT_NE(find, nullptr);
+    PressButton(find, IDCANCEL);
+}
+
+// "3650" days shows whole, nothing of it scrolled out of the field.
+TEST_F(ProgramTest, TheDaysBoxShowsFourDigits) {
+    const HWND days = Child(main_, WC_COMBOBOXW);
+    const HWND field = Child(days, WC_EDITW);
+    ASSERT_NE(field, nullptr);
+    SendMessageW(days, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"3650"));
+    SendMessageW(field, EM_SETSEL, 4, 4);
+    SendMessageW(field, EM_SCROLLCARET, 0, 0);
+    EXPECT_EQ(LOWORD(SendMessageW(field, EM_CHARFROMPOS, 0, MAKELPARAM(1, 1))), 0);
+    RECT inside;
+    GetClientRect(field, &inside);
+    EXPECT_GE(GET_X_LPARAM(SendMessageW(field, EM_POSFROMCHAR, 0, 0)), 0);
+    EXPECT_LT(GET_X_LPARAM(SendMessageW(field, EM_POSFROMCHAR, 3, 0)), inside.right);
+    Snapshot(main_, L"main-window-3650-days");
+}
+
+// A name the record gives with a line feed in it shows a mark in its place, in the list and
+// in the properties.
+TEST_F(ProgramTest, ANameWithALineFeedShowsAMark) {
+    const std::wstring original = (documents_ / L"two\nlines.txt").wstring();
+    StoreSandbox::WriteFile(store_ / L"$RVT9.txt", "z");
+    StoreSandbox::WriteFile(
+        store_ / L"$IVT9.txt",
+        test::RecordVersion2(10, FileTimeNow(), std::u16string(original.begin(), original.end())));
+    PostMessageW(list_, WM_KEYDOWN, VK_F5, 0);
+    const std::wstring shown = L"two\uFFFDlines.txt";
+    ASSERT_TRUE(WaitFor([&] { return RowNamed(shown) >= 0; }));
+    SelectListRow(RowNamed(shown));
+    PostMessageW(list_, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+    const HWND properties = WaitForOwned(main_, L"VarneloProperties");
+    ASSERT_NE(properties, nullptr);
+    const std::vector<HWND> fields = Children(properties, L"Edit");
+    ASSERT_FALSE(fields.empty());
+    EXPECT_EQ(Text(fields[0]), shown);
+    PressButton(properties, IDOK);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(properties); }));
 }
 
 TEST_F(ProgramTest, EnterOpensATrashedFolderAndBackspaceLeavesIt) {
@@ -741,6 +865,19 @@ TEST_F(ProgramTest, ASecondStartHandsOverToTheFirst) {
     ASSERT_TRUE(WaitFor([&] { return IsIconic(main_); }));
     EXPECT_EQ(StartAgain(), 0u);
     EXPECT_TRUE(WaitFor([&] { return !IsIconic(main_) && GetForegroundWindow() == main_; }));
+}
+
+// The main window comes forward, not the find dialog alone; the dialog, which it owns, stays
+// above it.
+TEST_F(ProgramTest, ASecondStartWhileTheFindDialogIsOpenBringsTheMainWindow) {
+    Click(Button(L"搜索"));
+    const HWND find = WaitForOwned(main_, L"#32770");
+    ASSERT_NE(find, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == find; }));
+    EXPECT_EQ(StartAgain(), 0u);
+    EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == main_; }));
+    EXPECT_TRUE(IsWindowVisible(find));
+    PressButton(find, IDCANCEL);
 }
 
 // A store large enough that a walk over it outlasts the half second after which its progress
