@@ -71,11 +71,14 @@ bash scripts/wine-window-stage.sh "$build" "$work/windows" wqy 96
 echo "the program's windows were tested under Wine in $((SECONDS - start)) s"
 
 # The installer puts the programs, a Start-menu shortcut and an uninstall entry in place for
-# this user, and when asked the daily task; its uninstaller takes them all away again.
+# this user, and when asked the daily task; its uninstaller takes them all away again, with
+# the folder Programs it made and its own copy in %TEMP%.
 start=$SECONDS
-wine "$setup" /S </dev/null
 local_app_data=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' </dev/null | tr -d '\r')")
 programs=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' </dev/null | tr -d '\r')")
+temp=$(winepath -u "$(wine cmd /c 'echo %TEMP%' </dev/null | tr -d '\r')")
+[[ ! -e $local_app_data/Programs ]] || { echo "the fresh prefix has Programs already" >&2; exit 1; }
+wine "$setup" /S </dev/null
 installed=$local_app_data/Programs/Varnelo
 shortcut="$programs/Microsoft/Windows/Start Menu/Programs/Varnelo.lnk"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnelo'
@@ -105,10 +108,13 @@ done
 wine "$setup" /S </dev/null
 [[ -f $task ]] || { echo "installer: a later install lost the daily task" >&2; exit 1; }
 wine "$installed/uninstall.exe" /S </dev/null
-# The uninstaller goes on from a copy of itself and returns at once.
-for _ in $(seq 100); do [[ -e $installed || -e $shortcut || -e $task ]] || break; sleep 0.2; done
-if [[ -e $installed || -e $shortcut || -e $task ]] ||
-    wine reg query "$key" </dev/null >/dev/null 2>&1; then
+# The uninstaller goes on from a copy of itself and returns at once; the copy goes when it
+# has ended.
+left() {
+    compgen -G "$temp/~nsu*.tmp" || [[ -e $local_app_data/Programs || -e $shortcut || -e $task ]]
+}
+for _ in $(seq 150); do left >/dev/null || break; sleep 0.2; done
+if left || wine reg query "$key" </dev/null >/dev/null 2>&1; then
     echo "uninstaller: something stayed" >&2
     exit 1
 fi

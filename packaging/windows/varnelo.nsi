@@ -25,6 +25,8 @@ SetCompressor /SOLID lzma
 
 Name "Varnelo"
 Caption "Varnelo ${VERSION} 安装"
+; Not NSIS's own version at the foot of every page.
+BrandingText "Varnelo ${VERSION}"
 OutFile "${OUTFILE}"
 ; Per user: no administrator is needed, and nothing outside the user's own folders changes.
 RequestExecutionLevel user
@@ -239,6 +241,12 @@ FunctionEnd
 
 Section
     SetShellVarContext current
+    ; The folder above the program's ($LOCALAPPDATA\Programs unless chosen otherwise), when
+    ; made here, goes again with the program if nothing else has come into it.
+    ${GetParent} "$INSTDIR" $0
+    ${IfNot} ${FileExists} "$0\*.*"
+        WriteRegStr HKCU "${UNINSTALL_KEY}" "MadeParentFolder" "$0"
+    ${EndIf}
     SetOutPath "$INSTDIR"
     File "/oname=varnelo.exe" "${PROGRAM}"
     File "/oname=varnelo-purge.exe" "${PURGE}"
@@ -276,5 +284,32 @@ Section "Uninstall"
     Delete "$INSTDIR\varnelo-purge-task.xml"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "MadeParentFolder"
+    ${If} $0 != ""
+        RMDir "$0"
+    ${EndIf}
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    ${If} ${Silent}
+        Call un.RemoveOwnCopy
+    ${EndIf}
 SectionEnd
+
+; The uninstaller runs from a copy of itself in %TEMP%\~nsu*.tmp, so that it can remove its
+; own file in the program's folder; the copy cannot remove itself while it runs. A hidden
+; command interpreter removes that folder two seconds later, when the uninstaller has ended.
+; Started otherwise (with _?=), the uninstaller runs where it lies, and nothing is done.
+Function un.RemoveOwnCopy
+    ${GetParent} "$EXEDIR" $1
+    ${GetFileName} "$EXEDIR" $2
+    StrCpy $2 $2 4
+    ${If} $1 == $TEMP
+    ${AndIf} $2 == "~nsu"
+        ; Not from inside the folder: a folder that is a process's working one stays.
+        SetOutPath "$TEMP"
+        ExecShell "" "$SYSDIR\cmd.exe" '/d /c ping -n 3 127.0.0.1 >nul & rd /s /q "$EXEDIR"' SW_HIDE
+    ${EndIf}
+FunctionEnd
+
+Function un.onGUIEnd
+    Call un.RemoveOwnCopy
+FunctionEnd
