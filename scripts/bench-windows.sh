@@ -22,10 +22,11 @@ while (($#)); do
     esac
 done
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh bench-windows
 build=build/windows-bench
 cmake -S . -B "$build" -G Ninja --no-warn-unused-cli \
-      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+      -DVARNELO_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target varnelo_bench_win
 bench=$PWD/$build/bench/win/varnelo_bench_win.exe
 

@@ -5,7 +5,7 @@
 #   scripts/bench.sh --items 100000 --runs 3
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+bash scripts/install-deps.sh bench
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNELO_TESTS=OFF >/dev/null
 cmake --build build/bench --target varnelo_bench
 QT_QPA_PLATFORM=offscreen exec build/bench/bench/varnelo_bench "$@"

@@ -5,12 +5,12 @@
 #   scripts/package.sh BUILD_DIR    packs an existing build (the test command packs build/test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh package
 
 build=${1:-build/release}
 # Installed under /usr, so that GNUInstallDirs gives the paths Debian uses.
 settings=(-DCMAKE_INSTALL_PREFIX=/usr)
-(($#)) || settings+=(-DCMAKE_BUILD_TYPE=Release -DVARNELO_BENCH=OFF)
+(($#)) || settings+=(-DCMAKE_BUILD_TYPE=Release -DVARNELO_BENCH=OFF -DVARNELO_TESTS=OFF)
 cmake -S . -B "$build" -G Ninja "${settings[@]}" >/dev/null
 # The programs the package installs: cpack installs, it does not build.
 cmake --build "$build" -j"$(nproc)" --target varnelo varnelo_purge

@@ -5,7 +5,7 @@
 # build with the Debian package made from it, and the Windows build under Wine last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
