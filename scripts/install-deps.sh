@@ -20,8 +20,9 @@ linux=(
   qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
   fonts-wqy-microhei
 )
-# The Debian package: dpkg-shlibdeps finds its dependencies.
-debian_package=(dpkg-dev)
+# The Debian package: dpkg-shlibdeps finds its dependencies, in the programs CPack tells by
+# file.
+debian_package=(dpkg-dev file)
 # The Windows program, cross-built, and its installer.
 windows=(g++-mingw-w64-x86-64-posix nsis zip)
 # Running Windows programs: Wine, on an X server of its own.
