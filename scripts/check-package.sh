@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks Varnelo's Debian package: it holds the program and varnelo-purge with its two pairs of
-# systemd user units, the desktop entry, the icon at every size and as SVG, the AppStream metainfo, the
-# manual pages and Debian's copyright and changelog; and what it installs passes desktop-file-validate, appstreamcli and man.
+# systemd user units, the desktop entry, the icon at every size and as SVG, the AppStream
+# metainfo, the manual pages, the README and Debian's copyright and changelog; and what it
+# installs passes desktop-file-validate, appstreamcli and man, whose two pages name each other.
 #   scripts/check-package.sh build/package/varnelo_1.2_amd64.deb
 set -euo pipefail
 deb=$1
@@ -21,6 +22,7 @@ wanted=(
   usr/share/man/man1/varnelo.1.gz
   usr/share/doc/varnelo/copyright
   usr/share/doc/varnelo/changelog.gz
+  usr/share/doc/varnelo/README.md.gz
 )
 for size in "${sizes[@]}"; do wanted+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 
@@ -49,6 +51,15 @@ for page in varnelo varnelo-purge; do
           "$share/man/man1/$page.1.gz" 2>&1 >/dev/null) && [[ -z $out ]] ||
     failures+=("man --warnings $page: $out")
 done
+# Each page names the other under SEE ALSO.
+for pair in "varnelo varnelo-purge" "varnelo-purge varnelo"; do
+  read -r page other <<<"$pair"
+  LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$share/man/man1/$page.1.gz" 2>/dev/null |
+    sed -n '/^SEE ALSO/,/^[A-Z]/p' | grep -q "\b$other(1)" ||
+    failures+=("man $page does not name $other(1) under SEE ALSO")
+done
+zcat "$share/doc/varnelo/README.md.gz" | grep -q '^## Using Varnelo' ||
+  failures+=("the README in /usr/share/doc/varnelo does not tell how to use the window")
 grep -qx "ExecStart=/usr/bin/varnelo-purge --days %i" "$tree/usr/lib/systemd/user/varnelo-purge@.service" ||
   failures+=("the purge service does not start the installed command")
 grep -qx 'ExecStart=/usr/bin/varnelo-purge $VARNELO_PURGE_RULES' \
