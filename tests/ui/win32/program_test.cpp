@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cwchar>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win/recycle_bin.h"
@@ -101,15 +103,65 @@ SYSTEMTIME LocalDaysAgo(int days) {
 
 bool IsChecked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
-// The icon a message box shows.
-HICON IconOf(HWND box) {
-    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+// Which of the system's message icons a message box shows: its icon's pixels on the screen
+// are compared with each one drawn here over the same background. (An icon's handle means
+// nothing in another process.)
+const wchar_t* ShownIcon(HWND box) {
+    HWND icon = nullptr;
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr && icon == nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
         if (test::ClassOf(child) == L"Static" &&
             (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
-            return reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+            icon = child;
     }
-    return nullptr;
+    if (icon == nullptr) return L"none";
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    std::this_thread::sleep_for(milliseconds(500));
+    RECT r;
+    GetWindowRect(icon, &r);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    const HDC screen = GetDC(nullptr);
+    const auto pixels = [&](const std::function<void(HDC)>& paint) {
+        const HDC memory = CreateCompatibleDC(screen);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        const HGDIOBJ old = SelectObject(memory, bitmap);
+        paint(memory);
+        GdiFlush();
+        const auto* first = static_cast<const std::uint32_t*>(bits);
+        std::vector<std::uint32_t> copy(first, first + std::size_t(width) * std::size_t(height));
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        return copy;
+    };
+    const std::vector<std::uint32_t> shown =
+        pixels([&](HDC dc) { BitBlt(dc, 0, 0, width, height, screen, r.left, r.top, SRCCOPY); });
+    const wchar_t* best = L"none";
+    std::size_t fewest = shown.size() / 10;  // beyond a tenth unlike, it is none of them
+    for (const auto& [name, id] :
+         {std::pair{L"information", IDI_INFORMATION}, std::pair{L"warning", IDI_WARNING},
+          std::pair{L"error", IDI_ERROR}}) {
+        const std::vector<std::uint32_t> drawn = pixels([&](HDC dc) {
+            const HBRUSH background = CreateSolidBrush(shown[0] & 0xFFFFFF);
+            const RECT all{0, 0, width, height};
+            FillRect(dc, &all, background);
+            DeleteObject(background);
+            DrawIconEx(dc, 0, 0, LoadIconW(nullptr, id), width, height, 0, nullptr, DI_NORMAL);
+        });
+        std::size_t unlike = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            unlike += (shown[i] & 0xFFFFFF) != (drawn[i] & 0xFFFFFF);
+        if (unlike < fewest) {
+            fewest = unlike;
+            best = name;
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    return best;
 }
 
 // A control's place in its dialog's client area.
@@ -743,12 +795,15 @@ TEST_F(ProgramTest, AClearSaysInOneWarningWhatItLeft) {
     fs::remove(store_ / L"$IVT0.docx");
     ChooseDays(L"30");
     Click(Button(L"清除"));
+    const HWND first = WaitForOwned(main_, L"#32770");
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(ShownIcon(first), L"information");
     EXPECT_EQ(AnswerMessage(), L"删除文件或文件夹：1项");
     EXPECT_EQ(AnswerMessage(), L"释放空间：5KB");
     const HWND box = WaitForOwned(main_, L"#32770");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(MessageText(box), L"已被其他程序移出回收站：1项\n未能删除文件或文件夹：1项");
-    EXPECT_EQ(IconOf(box), LoadIconW(nullptr, IDI_WARNING));
+    EXPECT_STREQ(ShownIcon(box), L"warning");
     Snapshot(box, L"clear-left-warning");
     PressButton(box, IDOK);
     EXPECT_TRUE(WaitFor([&] { return Text(lblTotal_) == L"4个"; })) << Narrow(Text(lblTotal_));
