@@ -60,6 +60,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     CmbDays->setInsertPolicy(QComboBox::NoInsert);
     CmbDays->addItems({"10", "15", "30", "60", "180"});
     CmbDays->setCurrentText("60");
+    // Wide enough for four digits, "3650" days among them, whatever the font.
+    CmbDays->setMinimumContentsLength(4);
     CmbDays->setAccessibleName(QString::fromUtf8("天之前删除到回收站中的文件"));
     Label2 = new QLabel(QString::fromUtf8("天之前删除到回收站中的文件"), GroupBox1);
     Label2->setBuddy(CmbDays);

@@ -295,6 +295,13 @@ class TestMainWindow : public QObject {
             p.form.resize(1, 1);
             QTest::qWait(1);
             QCOMPARE(p.form.size(), p.form.minimumSize());
+            // Four digits of days show whole: with the cursor after them, nothing scrolled
+            // out at the left.
+            QLineEdit* days = p.form.CmbDays->lineEdit();
+            days->setText("3650");
+            days->end(false);
+            days->grab();  // the field scrolls to its cursor when it is painted
+            QCOMPARE(days->cursorPositionAt(QPoint(1, days->height() / 2)), 0);
             ExpectTextsFit(p.form.GroupBox1);
             ExpectTextsFit(p.form.Panel1);
             QVERIFY(p.form.rect().contains(p.form.GroupBox1->geometry()));
