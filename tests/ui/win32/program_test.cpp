@@ -853,6 +853,27 @@ TEST_F(ProgramTest, TheDaysBoxShowsFourDigits) {
     Snapshot(main_, L"main-window-3650-days");
 }
 
+// Made as small as it goes, the window still shows every control whole, the About link's
+// text and the info panel's labels included.
+TEST_F(ProgramTest, TheSmallestWindowKeepsEveryControlWhole) {
+    SetWindowPos(main_, nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const HWND panel = Child(main_, L"VarneloInfoPanel");
+    for (const HWND parent : {main_, panel}) {
+        RECT client;
+        GetClientRect(parent, &client);
+        EXPECT_GT(client.right, 1);
+        for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(child)) continue;
+            const RECT place = PlaceIn(parent, child);
+            EXPECT_TRUE(place.left >= 0 && place.top >= 0 && place.right <= client.right &&
+                        place.bottom <= client.bottom)
+                << Narrow(test::ClassOf(child) + L" " + Text(child));
+        }
+    }
+    Snapshot(main_, L"main-window-smallest");
+}
+
 // A name the record gives with a line feed in it shows a mark in its place, in the list and
 // in the properties.
 TEST_F(ProgramTest, ANameWithALineFeedShowsAMark) {
