@@ -62,12 +62,14 @@ ActionResult KillSelected(const TrashRows& rows, ClearSession& session, Moment c
 }
 
 void ClearOldItems(TrashRows& rows, const CutoffControls& controls, Day today,
-                   const LocaleTexts& texts, const KillAction& killItem, MessageSink& messages,
-                   Progress& progress) {
+                   const LocaleTexts& texts, const KillAction& killItem,
+                   const ClearSession& session, MessageSink& messages, Progress& progress) {
     const Moment cutoff = CalcCutoff(controls, today);
     const ScanResult result = ScanOldItems(
         rows, cutoff, texts.deletedFormat, [&] { return killItem(cutoff); }, progress);
-    const ClearReport report = BuildClearReport(result);
+    ClearReport report = BuildClearReport(result);
+    for (const std::string& folder : session.ForeignClaimFolders())
+        report.failures.push_back(ForeignClaimFolderText(folder));
     for (const std::string& line : report.reports) messages.Inform(line);
     const std::string left = LeftInTrashText(report);
     if (!report.failures.empty())

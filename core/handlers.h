@@ -89,10 +89,11 @@ ActionResult KillSelected(const TrashRows& rows, ClearSession& session, Moment c
 // item, the reports (BuildClearReport): the two informations, then one box of what was
 // not removed, which warns when an old item was left. A walk the progress stops reports
 // what it removed up to there and that the rest was left. The front end then fills the
-// list again and recounts.
+// list again and recounts. session is the one killItem removes through: a trash it left
+// because its claim folder was not the program's own is named among the failures.
 void ClearOldItems(TrashRows& rows, const CutoffControls& controls, Day today,
-                   const LocaleTexts& texts, const KillAction& killItem, MessageSink& messages,
-                   Progress& progress);
+                   const LocaleTexts& texts, const KillAction& killItem,
+                   const ClearSession& session, MessageSink& messages, Progress& progress);
 
 // FindDialog1Find: the next row whose name holds text. Gives the row found, which the
 // front end brings into view; says "搜索结束！" when a walk ends without one.

@@ -2,6 +2,7 @@
 
 #include "core/old_items_scan.h"
 #include "core/size_text.h"
+#include "core/visible_text.h"
 
 namespace varnelo {
 
@@ -32,6 +33,10 @@ ClearReport BuildClearReport(const ScanResult& r) {
     if (r.unsizedCount > 0)
         report.failures.push_back("跳过无法识别的项目：" + std::to_string(r.unsizedCount) + "项");
     return report;
+}
+
+std::string ForeignClaimFolderText(std::string_view path) {
+    return "不是本程序自己的文件夹，所在的回收站未清除：" + VisibleText(path);
 }
 
 std::string LeftInTrashText(const ClearReport& report) {

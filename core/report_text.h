@@ -29,6 +29,10 @@ struct ClearReport {
 // them; the analysis names them. An old row whose size cannot be read is one the clear left.
 ClearReport BuildClearReport(const ScanResult& r);
 
+// A trash left as it was because the folder a clear keeps its items in while it removes them
+// was found not to be the program's own; path is that folder.
+std::string ForeignClaimFolderText(std::string_view path);
+
 // The box after the two reports: notes first, then failures; empty when there is none.
 std::string LeftInTrashText(const ClearReport& report);
 

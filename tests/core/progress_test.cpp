@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/clear_session.h"
 #include "core/handlers.h"
 #include "tests/support/fake_rows.h"
+#include "tests/support/memory_file_system.h"
 
 namespace varnelo {
 namespace {
@@ -64,6 +66,12 @@ const LocaleTexts kTexts{.deletedFormat = MakeDateTextFormat(kFallbackDatePatter
                          .thousandsSeparator = ","};
 const CutoffControls kTenDays{.byDate = false, .daysText = "10"};
 
+// A session over an empty file system, for walks whose action removes nothing through it.
+struct NoSession {
+    test::MemoryFileSystem fs;
+    ClearSession session{fs, kFreedesktopTrash, {}};
+};
+
 FakeRows FourRows() {
     return FakeRows({
         {.name = "a", .deletedText = "2020-01-01 00:00", .sizeText = "1 KB"},
@@ -108,7 +116,7 @@ TEST(CancelTest, AClearStopsBetweenItemsAndReportsOnlyWhatItRemoved) {
                 removed.push_back(rows.selected);
                 return ActionResult::Removed;
             },
-            messages, progress);
+            NoSession().session, messages, progress);
         EXPECT_EQ(removed, c.removed);
         EXPECT_EQ(messages.shown, c.messages);
         // Each report comes before its item, counting what is finished.
@@ -148,8 +156,8 @@ TEST(ClearOldItemsTest, WhatWasNotRemovedFollowsTheTwoReportsInOneBox) {
         Messages messages;
         std::size_t acted = 0;
         ClearOldItems(
-            rows, kTenDays, kToday, kTexts, [&](Moment) { return c.results.at(acted++); }, messages,
-            unwatched);
+            rows, kTenDays, kToday, kTexts, [&](Moment) { return c.results.at(acted++); },
+            NoSession().session, messages, unwatched);
         EXPECT_EQ(messages.shown, c.messages);
     }
     // An old row whose size cannot be read is left, and said so among the failures.
@@ -161,10 +169,41 @@ TEST(ClearOldItemsTest, WhatWasNotRemovedFollowsTheTwoReportsInOneBox) {
     Unwatched unwatched;
     Messages messages;
     ClearOldItems(
-        rows, kTenDays, kToday, kTexts, [&](Moment) { return ActionResult::Removed; }, messages,
-        unwatched);
+        rows, kTenDays, kToday, kTexts, [&](Moment) { return ActionResult::Removed; },
+        NoSession().session, messages, unwatched);
     EXPECT_EQ(messages.shown, (std::vector<std::string>{"删除文件或文件夹：2项", "释放空间：9KB",
                                                         "warning: 跳过无法识别的项目：1项"}));
+}
+
+// A trash whose claim folder is not the program's own is not cleared, and the warning names
+// that folder.
+TEST(ClearOldItemsTest, NamesAClaimFolderThatIsNotTheProgramsOwn) {
+    const std::string trash = "/home/u/.local/share/Trash";
+    test::MemoryFileSystem fs;
+    fs.AddFile(trash + "/files/a", "a");
+    fs.AddFile(trash + "/info/a.trashinfo",
+               "[Trash Info]\nPath=/home/u/a\nDeletionDate=2020-01-01T00:00:00\n");
+    fs.AddFile(trash + "/.varnelo-expunged", "a file of the user's");
+    ClearSession session(fs, kFreedesktopTrash, {{trash, fs.Lstat(trash)->id}});
+    const KillTarget target{.storePath = trash + "/files/a",
+                            .listed = StampOf(*fs.Lstat(trash + "/files/a")),
+                            .listedDeletedAt = local_days{year{2020} / 1 / 1}};
+    FakeRows rows({{.name = "a", .deletedText = "2020-01-01 00:00", .sizeText = "1 KB"}});
+    Unwatched unwatched;
+    Messages messages;
+    ClearOldItems(
+        rows, kTenDays, kToday, kTexts,
+        [&](Moment cutoff) {
+            return session.Kill(target, cutoff) == KillResult::Removed ? ActionResult::Removed
+                                                                       : ActionResult::NotRemoved;
+        },
+        session, messages, unwatched);
+    EXPECT_EQ(messages.shown,
+              (std::vector<std::string>{"删除文件或文件夹：0项", "释放空间：0KB",
+                                        "warning: 未能删除文件或文件夹：1项\n"
+                                        "不是本程序自己的文件夹，所在的回收站未清除：" +
+                                            trash + "/.varnelo-expunged"}));
+    EXPECT_EQ(fs.Content(trash + "/files/a"), "a");
 }
 
 TEST(CancelTest, AStoppedCountOrAnalysisGivesNothing) {

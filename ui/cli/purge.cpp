@@ -284,6 +284,9 @@ int RunPurge(const PurgeRequest& request, PurgeSystem& system, std::ostream& out
                     break;
             }
         }
+        if (session)
+            for (const std::string& folder : session->ForeignClaimFolders())
+                err << "varnelo-purge: " << ForeignClaimFolderText(folder) << '\n';
     }  // the session ends, and the folder-size caches are rewritten, before the report
     if (!dryRun && (total.matchCount > 0 || total.goneCount > 0)) system.Cleared();
 

@@ -236,7 +236,7 @@ void TForm1::BtnDeleteClick() {
         session.ServeDuringRemoval(progress);
         ClearOldItems(
             *ShellListView1, CutoffInput(), Today(), Texts(),
-            [&](Moment cutoff) { return KillItem(session, cutoff); }, report, progress);
+            [&](Moment cutoff) { return KillItem(session, cutoff); }, session, report, progress);
     }
     report.ShowThrough(*this);
     ShellListView1->ReloadList();  // followed by RefreshSum, cancelled or not

@@ -458,7 +458,7 @@ void TForm1::BtnDeleteClick() {
         session.ServeDuringRemoval(progress);
         ClearOldItems(
             ShellListView1, CutoffInput(), Today(), Texts(),
-            [&](Moment cutoff) { return KillItem(session, cutoff); }, reports, progress);
+            [&](Moment cutoff) { return KillItem(session, cutoff); }, session, reports, progress);
     }
     reports.ShowThrough(*this);
     ShellListView1.ReloadList();  // followed by RefreshSum

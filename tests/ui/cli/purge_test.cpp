@@ -280,6 +280,32 @@ TEST_F(PurgeCommandTest, AnItemThatCannotBeRemovedGivesExitOneAndHonestLines) {
               (std::set<std::string>{(docs / "project").string(), (docs / "new.txt").string()}));
 }
 
+// A claim folder that is not the program's own (here a link to a folder of the user's, with
+// a run folder's shape inside) is never used: nothing in it is touched, its trash is not
+// cleared, and the command says why on standard error and exits with 1.
+TEST_F(PurgeCommandTest, AClaimFolderThatIsNotItsOwnLeavesItsTrashAndSaysWhy) {
+    Sandbox::WriteFile(docs / "old.txt", "old");
+    ASSERT_EQ(RunTool({"trash-put", (docs / "old.txt").string()}).status, 0);
+    Backdate("old.txt", cutoff - days{5});
+    const fs::path elsewhere = sandbox.root() / "elsewhere";
+    Sandbox::WriteFile(elsewhere / "run-0123456789abcdef/files/x", "the user's");
+    Sandbox::WriteFile(elsewhere / ".directorysizes.1.2.3", "the user's too");
+    fs::create_directory_symlink(elsewhere, trash / ".varnelo-expunged");
+    const auto before = Listing(sandbox.root());
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--days", "30", "--dry-run"}, {"--days", "30"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const ToolRun r = Purge(args);
+        EXPECT_EQ(Listing(sandbox.root()), before);
+        if (args.size() == 3) continue;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "删除文件或文件夹：0项\n释放空间：0KB\n未能删除文件或文件夹：1项\n");
+        EXPECT_EQ(r.err, "varnelo-purge: 不是本程序自己的文件夹，所在的回收站未清除：" +
+                             (trash / ".varnelo-expunged").string() + "\n");
+    }
+}
+
 // "Keep each trash directory at 1 MiB": the items deleted longest ago go, in the home trash
 // and in a volume's, and nothing newer; an item of the last day stays whatever the size. The
 // dry run names the rule that takes each item, and the run removes exactly those.
