@@ -7,6 +7,8 @@ if [[ -z ${WINEPREFIX:-} ]]; then
     exit 125
 fi
 export WINEDEBUG=${WINEDEBUG:--all}
+# Wine's menu builder would write entries and icons into the real home.
+export WINEDLLOVERRIDES=winemenubuilder.exe=d
 # Wine's own processes that a program starts (the desktop, services) inherit its output and
 # outlive it, and ctest would wait for them to close the pipe: the output goes through files,
 # and the wait is for the program alone.

@@ -31,7 +31,8 @@ cmake --build "$build" -j"$(nproc)" --target varnelo_bench_win
 bench=$PWD/$build/bench/win/varnelo_bench_win.exe
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/varnelo-wine.XXXXXX")
-export WINEPREFIX=$work/prefix WINEDEBUG=-all
+# Wine's menu builder would write entries and icons into the real home.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
 trap 'wineserver -k 2>/dev/null || true; rm -rf -- "$work"' EXIT
 mkdir "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1

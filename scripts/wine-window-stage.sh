@@ -18,7 +18,8 @@ if [[ -z ${INSIDE_XVFB:-} ]]; then
     INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
 fi
 
-export WINEPREFIX=$prefix WINEDEBUG=-all LANG=zh_CN.UTF-8
+# Wine's menu builder would write entries and icons into the real home.
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d LANG=zh_CN.UTF-8
 trap 'wineserver -k 2>/dev/null || true' EXIT
 mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
