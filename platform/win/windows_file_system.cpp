@@ -41,6 +41,9 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_H
 constexpr std::uint32_t kUser = 1;
 constexpr std::uint32_t kOwnerAll = 0700;
 constexpr DWORD kListingBytes = 64 << 10;
+// What a folder's listing answers for a name it does not hold.
+constexpr NTSTATUS kNoSuchFile = static_cast<NTSTATUS>(0xC000000F);
+constexpr NTSTATUS kBufferOverflow = static_cast<NTSTATUS>(0x80000005);
 
 HANDLE Raw(DirHandle dir) {
     return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(dir.value));
@@ -118,17 +121,30 @@ bool BasicInfo(HANDLE handle, FILE_BASIC_INFO& basic) {
     return GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) != 0;
 }
 
+// The file index alone: unlike GetFileInformationByHandle it does not ask for the volume.
+bool IndexOf(HANDLE handle, std::uint64_t& index) {
+    FILE_INTERNAL_INFORMATION internal;
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status =
+        NtQueryInformationFile(handle, &io, &internal, sizeof internal, FileInternalInformation);
+    if (!NT_SUCCESS(status)) {
+        SetLastError(RtlNtStatusToDosError(status));
+        return false;
+    }
+    index = static_cast<std::uint64_t>(internal.IndexNumber.QuadPart);
+    return true;
+}
+
 bool IsPlainFolder(DWORD attributes) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
-// Wine opens a host's symbolic link as the object it leads to, whatever the flags, and shows a
-// link to a folder as a reparse point only in its folder's listing: a folder handle is taken
-// for the entry only when the folder lists the entry as a plain folder too. On Windows the
-// handle tells already, and this agrees.
-bool ListedAsPlainFolder(HANDLE dir, std::wstring_view name) {
-    // A handle of its own: a listing handle keeps the first pattern it was asked with.
+// Whether the folder's own listing holds nothing under the name, asked of a handle of its own
+// (a listing handle keeps the first name it was asked for) and for that one name alone. Wine
+// says "not found" when opening a host's link whose target is gone; its listing holds the link
+// (and answers STATUS_NO_MORE_FILES for it).
+bool ListedNowhere(HANDLE dir, std::wstring_view name) {
     UniqueHandle listing;
     if (!NT_SUCCESS(OpenIn(dir, L"", FILE_LIST_DIRECTORY, FILE_DIRECTORY_FILE, listing)))
         return false;
@@ -136,19 +152,52 @@ bool ListedAsPlainFolder(HANDLE dir, std::wstring_view name) {
     const auto bytes = static_cast<USHORT>(name.size() * sizeof(wchar_t));
     UNICODE_STRING pattern{bytes, bytes, const_cast<PWSTR>(name.data())};
     IO_STATUS_BLOCK io{};
-    const NTSTATUS status =
-        NtQueryDirectoryFile(listing.get(), nullptr, nullptr, nullptr, &io, buffer, sizeof buffer,
-                             FileIdBothDirectoryInformation, TRUE, &pattern, TRUE);
-    return NT_SUCCESS(status) &&
-           IsPlainFolder(reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer)->FileAttributes);
+    return NtQueryDirectoryFile(listing.get(), nullptr, nullptr, nullptr, &io, buffer,
+                                sizeof buffer, FileIdBothDirectoryInformation, TRUE, &pattern,
+                                TRUE) == kNoSuchFile;
 }
 
-FsResult<EntryStatus> StatusOf(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION info;
+// The object's path from its volume's root as the file system names it now. Wine gives the
+// path of what a host's symbolic link leads to, and asks no mount manager for it.
+bool PathOf(HANDLE handle, std::wstring& path) {
+    std::vector<std::uint64_t> buffer(128);
+    for (;;) {
+        const auto bytes = static_cast<ULONG>(buffer.size() * sizeof buffer[0]);
+        IO_STATUS_BLOCK io{};
+        const NTSTATUS status =
+            NtQueryInformationFile(handle, &io, buffer.data(), bytes, FileNameInformation);
+        const auto* name = reinterpret_cast<const FILE_NAME_INFORMATION*>(buffer.data());
+        const std::size_t needed = offsetof(FILE_NAME_INFORMATION, FileName) + name->FileNameLength;
+        if (NT_SUCCESS(status) && needed <= bytes) {
+            path.assign(name->FileName, name->FileNameLength / sizeof(wchar_t));
+            return true;
+        }
+        if (status != kBufferOverflow || needed <= bytes) {
+            SetLastError(RtlNtStatusToDosError(status));
+            return false;
+        }
+        buffer.resize(needed / sizeof buffer[0] + 1);
+    }
+}
+
+std::wstring PathIn(std::wstring_view folder, std::wstring_view name) {
+    std::wstring path(folder);
+    if (!path.ends_with(L'\\')) path += L'\\';
+    return path += name;
+}
+
+// As Windows compares names: whatever the case.
+bool SamePath(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The object the handle is open on, which lies on the given volume.
+FsResult<EntryStatus> StatusOf(HANDLE handle, std::uint32_t volume) {
     FILE_BASIC_INFO basic;
-    if (!GetFileInformationByHandle(handle, &info) || !BasicInfo(handle, basic))
-        return LastFailure();
-    const EntryStamp stamp = StampOf(FileIdOf(info), basic);
+    std::uint64_t index = 0;
+    if (!BasicInfo(handle, basic) || !IndexOf(handle, index)) return LastFailure();
+    const EntryStamp stamp = StampOf({volume, index}, basic);
     EntryStatus status{
         .kind = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Directory
                                                                        : EntryKind::File,
@@ -215,6 +264,45 @@ bool IsAbsolute(std::wstring_view path) {
 
 }  // namespace
 
+WindowsFileSystem::FolderFacts WindowsFileSystem::FactsOf(DirHandle dir) {
+    {
+        const std::lock_guard guard(foldersMutex_);
+        if (const auto known = folders_.find(dir.value); known != folders_.end())
+            return {known->second.volume, known->second.path};
+    }
+    FolderFacts facts;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(Raw(dir), &info)) facts.volume = info.dwVolumeSerialNumber;
+    (void)PathOf(Raw(dir), facts.path);
+    return facts;
+}
+
+DirHandle WindowsFileSystem::Keep(HANDLE handle, FolderFacts facts) {
+    const std::lock_guard guard(foldersMutex_);
+    Folder& folder = folders_[reinterpret_cast<std::uintptr_t>(handle)];
+    folder.volume = facts.volume;
+    folder.path = std::move(facts.path);
+    return Wrap(handle);
+}
+
+FsCode WindowsFileSystem::OpenEntry(DirHandle dir, std::wstring_view name, ACCESS_MASK access,
+                                    ULONG options, UniqueHandle& out) {
+    const NTSTATUS status = OpenIn(Raw(dir), name, access, options, out);
+    if (!NT_SUCCESS(status)) {
+        if (CodeOf(RtlNtStatusToDosError(status)) == FsCode::NotFound &&
+            !ListedNowhere(Raw(dir), name))
+            return Failure(ERROR_CANT_ACCESS_FILE);
+        return StatusFailure(status);
+    }
+    std::wstring path;
+    if (!PathOf(out.get(), path)) return LastFailure();
+    if (!SamePath(path, PathIn(FactsOf(dir).path, name))) {
+        out.Reset();
+        return Failure(ERROR_CANT_ACCESS_FILE);
+    }
+    return FsCode::Ok;
+}
+
 FsResult<DirHandle> WindowsFileSystem::OpenDirectory(const std::string& path) {
     std::wstring wide = Widen(path);
     if (path.find('\0') != std::string::npos || !IsAbsolute(wide))
@@ -224,23 +312,30 @@ FsResult<DirHandle> WindowsFileSystem::OpenDirectory(const std::string& path) {
     UniqueHandle handle(CreateFileW(wide.c_str(), kDirectoryAccess, kShareAll, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle) return LastFailure();
-    FILE_BASIC_INFO basic;
-    if (!BasicInfo(handle.get(), basic)) return LastFailure();
-    if ((basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Failure(ERROR_DIRECTORY);
-    return Wrap(handle.Release());
+    BY_HANDLE_FILE_INFORMATION info;
+    FolderFacts facts;
+    if (!GetFileInformationByHandle(handle.get(), &info) || !PathOf(handle.get(), facts.path))
+        return LastFailure();
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return Failure(ERROR_DIRECTORY);
+    facts.volume = info.dwVolumeSerialNumber;
+    return Keep(handle.Release(), std::move(facts));
 }
 
 FsResult<DirHandle> WindowsFileSystem::OpenChildDirectory(DirHandle dir, const std::string& name) {
     const std::wstring wide = WideName(name);
     if (wide.empty()) return Failure(ERROR_INVALID_NAME);
     UniqueHandle child;
-    const NTSTATUS status = OpenIn(Raw(dir), wide, kDirectoryAccess, FILE_DIRECTORY_FILE, child);
-    if (!NT_SUCCESS(status)) return StatusFailure(status);
+    const FsCode opened = OpenEntry(dir, wide, kDirectoryAccess, FILE_DIRECTORY_FILE, child);
+    // What cannot be looked at as itself is no folder to enter.
+    if (opened == FsCode::Failed && GetLastError() == ERROR_CANT_ACCESS_FILE)
+        return Failure(ERROR_DIRECTORY);
+    if (opened != FsCode::Ok) return opened;
     FILE_BASIC_INFO basic;
     if (!BasicInfo(child.get(), basic)) return LastFailure();
-    if (!IsPlainFolder(basic.FileAttributes) || !ListedAsPlainFolder(Raw(dir), wide))
-        return Failure(ERROR_DIRECTORY);
-    return Wrap(child.Release());
+    if (!IsPlainFolder(basic.FileAttributes)) return Failure(ERROR_DIRECTORY);
+    FolderFacts facts = FactsOf(dir);
+    facts.path = PathIn(facts.path, wide);
+    return Keep(child.Release(), std::move(facts));
 }
 
 FsResult<DirHandle> WindowsFileSystem::OpenParent(DirHandle dir) {
@@ -265,25 +360,24 @@ FsResult<DirHandle> WindowsFileSystem::OpenParent(DirHandle dir) {
 void WindowsFileSystem::Close(DirHandle dir) {
     {
         // Before the handle's value can be handed out again.
-        const std::lock_guard guard(locksMutex_);
-        locks_.erase(dir.value);
+        const std::lock_guard guard(foldersMutex_);
+        folders_.erase(dir.value);
     }
     CloseHandle(Raw(dir));
 }
 
-FsResult<EntryStatus> WindowsFileSystem::StatDirectory(DirHandle dir) { return StatusOf(Raw(dir)); }
+FsResult<EntryStatus> WindowsFileSystem::StatDirectory(DirHandle dir) {
+    return StatusOf(Raw(dir), FactsOf(dir).volume);
+}
 
 FsResult<EntryStatus> WindowsFileSystem::StatEntry(DirHandle dir, const std::string& name) {
     const std::wstring wide = WideName(name);
     if (wide.empty()) return Failure(ERROR_INVALID_NAME);
     UniqueHandle entry;
-    const NTSTATUS status = OpenIn(Raw(dir), wide, FILE_READ_ATTRIBUTES, 0, entry);
-    if (!NT_SUCCESS(status)) return StatusFailure(status);
-    FsResult<EntryStatus> result = StatusOf(entry.get());
-    if (result.ok() && result.value().kind == EntryKind::Directory &&
-        !ListedAsPlainFolder(Raw(dir), wide))
-        return Failure(ERROR_CANT_ACCESS_FILE);
-    return result;
+    if (const FsCode opened = OpenEntry(dir, wide, FILE_READ_ATTRIBUTES, 0, entry);
+        opened != FsCode::Ok)
+        return opened;
+    return StatusOf(entry.get(), FactsOf(dir).volume);
 }
 
 FsResult<std::vector<std::string>> WindowsFileSystem::ListEntries(DirHandle dir) {
@@ -313,32 +407,30 @@ FsStatus WindowsFileSystem::RemoveFile(DirHandle dir, const std::string& name) {
     const std::wstring wide = WideName(name);
     if (wide.empty()) return {Failure(ERROR_INVALID_NAME)};
     UniqueHandle entry;
-    const NTSTATUS status = OpenIn(Raw(dir), wide, kRemoveAccess, 0, entry);
-    if (!NT_SUCCESS(status)) return {StatusFailure(status)};
+    if (const FsCode opened = OpenEntry(dir, wide, kRemoveAccess, 0, entry); opened != FsCode::Ok)
+        return {opened};
     FILE_BASIC_INFO basic;
     if (!BasicInfo(entry.get(), basic)) return {LastFailure()};
-    // A folder, or under Wine what a link to a folder leads to; DeleteFileW refuses a folder
-    // so too.
+    // DeleteFileW refuses a folder so too.
     if (IsPlainFolder(basic.FileAttributes)) return {Failure(ERROR_ACCESS_DENIED)};
     if (const FsStatus disposed = Dispose(entry.get(), basic.FileAttributes); !disposed.ok())
         return disposed;
     entry.Reset();
-    // Another program that holds it open keeps the name until it lets go: not gone yet.
-    UniqueHandle left;
-    const NTSTATUS still = OpenIn(Raw(dir), wide, FILE_READ_ATTRIBUTES, 0, left);
-    return {StatusFailure(still) == FsCode::NotFound ? FsCode::Ok : FsCode::Busy};
+    // Another program that holds it open keeps the name until it lets go, and Wine may fail
+    // to remove a host's file without a word: not gone yet. Asked of the folder's listing.
+    return {ListedNowhere(Raw(dir), wide) ? FsCode::Ok : Failure(ERROR_SHARING_VIOLATION)};
 }
 
 FsStatus WindowsFileSystem::RemoveEmptyDirectory(DirHandle dir, const std::string& name) {
     const std::wstring wide = WideName(name);
     if (wide.empty()) return {Failure(ERROR_INVALID_NAME)};
     UniqueHandle entry;
-    const NTSTATUS status = OpenIn(Raw(dir), wide, kRemoveAccess, FILE_DIRECTORY_FILE, entry);
-    if (!NT_SUCCESS(status)) return {StatusFailure(status)};
+    if (const FsCode opened = OpenEntry(dir, wide, kRemoveAccess, FILE_DIRECTORY_FILE, entry);
+        opened != FsCode::Ok)
+        return {opened};
     FILE_BASIC_INFO basic;
     if (!BasicInfo(entry.get(), basic)) return {LastFailure()};
     if (!IsPlainFolder(basic.FileAttributes)) return {Failure(ERROR_DIRECTORY)};
-    if (!ListedAsPlainFolder(Raw(dir), wide)) return {Failure(ERROR_CANT_ACCESS_FILE)};
     return Dispose(entry.get(), basic.FileAttributes);
 }
 
@@ -347,9 +439,10 @@ FsResult<std::string> WindowsFileSystem::ReadSmallFile(DirHandle dir, const std:
     const std::wstring wide = WideName(name);
     if (wide.empty()) return Failure(ERROR_INVALID_NAME);
     UniqueHandle file;
-    const NTSTATUS status = OpenIn(Raw(dir), wide, FILE_READ_DATA | FILE_READ_ATTRIBUTES,
-                                   FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, file);
-    if (!NT_SUCCESS(status)) return StatusFailure(status);
+    if (const FsCode opened = OpenEntry(dir, wide, FILE_READ_DATA | FILE_READ_ATTRIBUTES,
+                                        FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, file);
+        opened != FsCode::Ok)
+        return opened;
     FILE_BASIC_INFO basic;
     LARGE_INTEGER size;
     if (!BasicInfo(file.get(), basic) || !GetFileSizeEx(file.get(), &size)) return LastFailure();
@@ -433,26 +526,27 @@ FsStatus WindowsFileSystem::MoveEntry(DirHandle from, const std::string& name, D
     const std::wstring newWide = WideName(newName);
     if (wide.empty() || newWide.empty()) return {Failure(ERROR_INVALID_NAME)};
     UniqueHandle entry;
-    const NTSTATUS status = OpenIn(Raw(from), wide, DELETE | FILE_READ_ATTRIBUTES, 0, entry);
-    if (!NT_SUCCESS(status)) return {StatusFailure(status)};
-    FILE_BASIC_INFO basic;
-    if (!BasicInfo(entry.get(), basic)) return {LastFailure()};
-    if (IsPlainFolder(basic.FileAttributes) && !ListedAsPlainFolder(Raw(from), wide))
-        return {Failure(ERROR_CANT_ACCESS_FILE)};
+    if (const FsCode opened = OpenEntry(from, wide, DELETE | FILE_READ_ATTRIBUTES, 0, entry);
+        opened != FsCode::Ok)
+        return {opened};
     const NTSTATUS renamed = Rename(entry.get(), Raw(to), newWide, false);
     if (!NT_SUCCESS(renamed)) return {StatusFailure(renamed)};
     return {};
 }
 
 FsStatus WindowsFileSystem::TryLock(DirHandle dir) {
-    const std::lock_guard guard(locksMutex_);
-    if (locks_.contains(dir.value)) return {};
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(Raw(dir), &info)) return {LastFailure()};
+    const std::uint32_t volume = FactsOf(dir).volume;
+    std::uint64_t index = 0;
+    if (!IndexOf(Raw(dir), index)) return {LastFailure()};
+    const std::lock_guard guard(foldersMutex_);
+    Folder& folder = folders_[dir.value];
+    folder.volume = volume;
+    if (folder.lock) return {};
     // Global: the same user's programs in other sessions see it too.
     wchar_t name[80];
-    std::swprintf(name, 80, L"Global\\Varnelo-folder-%08lX-%08lX%08lX", info.dwVolumeSerialNumber,
-                  info.nFileIndexHigh, info.nFileIndexLow);
+    std::swprintf(name, 80, L"Global\\Varnelo-folder-%08lX-%08lX%08lX",
+                  static_cast<unsigned long>(volume), static_cast<unsigned long>(index >> 32),
+                  static_cast<unsigned long>(index & 0xFFFFFFFF));
     SetLastError(ERROR_SUCCESS);
     UniqueHandle object(CreateEventW(nullptr, TRUE, FALSE, name));
     const DWORD error = GetLastError();
@@ -460,7 +554,7 @@ FsStatus WindowsFileSystem::TryLock(DirHandle dir) {
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED)
         return {Failure(ERROR_LOCK_VIOLATION)};
     if (!object) return {Failure(error)};
-    locks_.emplace(dir.value, std::move(object));
+    folder.lock = std::move(object);
     return {};
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "platform/win/unique_handle.h"
 
@@ -13,7 +15,7 @@ namespace varnelo {
 // The file system of this machine. A handle is an open directory; everything below it is
 // opened relative to it by name (NtCreateFile with the handle as root), never by path, and a
 // reparse point (a symbolic link, junction or mount point) is opened as itself: it is a link,
-// never entered, and removed as a link.
+// never entered, and removed as a link. Each call uses one handle of the entry for all it does.
 //
 // Windows keeps no permission bits and no user ids: every entry is reported as the user's own
 // with mode 0700, so core never asks to change a mode. A read-only attribute is cleared only
@@ -55,8 +57,31 @@ class WindowsFileSystem final : public FileSystem {
     std::uint32_t EffectiveUser() const override;
 
   private:
-    std::mutex locksMutex_;
-    std::map<std::uint64_t, UniqueHandle> locks_;  // by the locked directory's handle
+    // What is known of an open directory. Its volume's serial number costs a round trip to
+    // the mount manager under Wine, so it is asked once, when a folder is opened by path:
+    // everything opened below it, reparse points as themselves, lies on the same volume.
+    struct Folder {
+        std::uint32_t volume = 0;
+        std::wstring path;  // from the volume's root, as the file system names it
+        UniqueHandle lock;  // the lock's kernel object, once taken
+    };
+    struct FolderFacts {
+        std::uint32_t volume = 0;
+        std::wstring path;
+    };
+    // Asked of the handle when it is no folder of ours.
+    FolderFacts FactsOf(DirHandle dir);
+    DirHandle Keep(HANDLE handle, FolderFacts facts);
+    // Opens name inside dir, a reparse point as itself, and only when the handle is that very
+    // entry: Wine opens a host's symbolic link as what it leads to, whatever the flags, and
+    // would look at, read, move or remove that; such a name cannot be looked at
+    // (ERROR_CANT_ACCESS_FILE). Not found only when the folder lists nothing under the name
+    // either: Wine says so of a link whose target is gone.
+    FsCode OpenEntry(DirHandle dir, std::wstring_view name, ACCESS_MASK access, ULONG options,
+                     UniqueHandle& out);
+
+    std::mutex foldersMutex_;
+    std::map<std::uint64_t, Folder> folders_;  // by handle
 };
 
 }  // namespace varnelo

@@ -226,22 +226,29 @@ TEST_F(RecycleClearTest, APartlyRemovedItemGoesBackWithItsRecord) {
     EXPECT_FALSE(Exists(store_.Record(id)));
 }
 
-// An item that is a link to a folder goes as a link where Windows shows it as one, and is left
-// alone where it cannot be looked at as itself (Wine); what it leads to stays either way.
+// An item that is a link, to a folder or to a file, goes as a link where Windows shows it as
+// one, and is left alone with its $I where it cannot be looked at as itself: Wine opens a
+// host's link as what it leads to, and would move and remove that. What it leads to stays
+// either way.
 TEST_F(RecycleClearTest, AnItemThatIsALinkIsNeverFollowed) {
     WriteFile(store_.folder() / L"linked" / L"kept.txt", "kept");
-    const std::wstring id = L"LINK01";
-    if (!sandbox_.MakeSiblingLink(store_.Entry(id), L"linked"))
-        GTEST_SKIP() << "no symbolic link can be made here";
-    store_.WriteRecord(id, L"C:\\docs\\link", kOld);
-    const TrashContents contents = store_.Read();
+    WriteFile(store_.folder() / L"linked.txt", "kept too");
+    for (const wchar_t* target : {L"linked", L"linked.txt"}) {
+        SCOPED_TRACE(Narrow(target));
+        const std::wstring id = std::wstring(L"LINK-") + target;
+        if (!sandbox_.MakeSiblingLink(store_.Entry(id), target))
+            GTEST_SKIP() << "no symbolic link can be made here";
+        store_.WriteRecord(id, L"C:\\docs\\link", kOld);
+        const TrashContents contents = store_.Read();
 
-    const KillResult result = KillOne(files_, contents, id);
-    EXPECT_NE(result, KillResult::AlreadyGone);
-    EXPECT_EQ(Exists(store_.Entry(id)), result == KillResult::NotRemoved);
-    EXPECT_EQ(Exists(store_.Record(id)), result == KillResult::NotRemoved);
+        const KillResult result = KillOne(files_, contents, id);
+        EXPECT_NE(result, KillResult::AlreadyGone);
+        EXPECT_EQ(Exists(store_.Entry(id)), result == KillResult::NotRemoved);
+        EXPECT_EQ(Exists(store_.Record(id)), result == KillResult::NotRemoved);
+        EXPECT_FALSE(Exists(ClaimFolder(store_)));
+    }
     EXPECT_EQ(StoreSandbox::ReadFile(store_.folder() / L"linked" / L"kept.txt"), "kept");
-    EXPECT_FALSE(Exists(ClaimFolder(store_)));
+    EXPECT_EQ(StoreSandbox::ReadFile(store_.folder() / L"linked.txt"), "kept too");
 }
 
 // Reading the bin settles what a killed clear left in its run folder, as the next clear

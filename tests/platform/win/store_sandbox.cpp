@@ -53,6 +53,13 @@ bool IsGone(const fs::path& path) {
     return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
+bool IsThere(const fs::path& path) { return !IsGone(path); }
+
+bool IsFolder(const fs::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace
 
 StoreSandbox::StoreSandbox() : savedRoots_(Variable(kVolumeRoots)) {
@@ -72,7 +79,8 @@ StoreSandbox::~StoreSandbox() {
         if (IsGone(link)) continue;
         const bool removed =
             UnderWine() ? ByHostTool(L"rm", L"-f -- " + link.filename().wstring(), link, IsGone)
-                        : RemoveDirectoryW(link.c_str()) != 0;
+            : IsFolder(link) ? RemoveDirectoryW(link.c_str()) != 0
+                             : DeleteFileW(link.c_str()) != 0;
         if (!removed) {
             std::fprintf(stderr, "left the sandbox in place, a link in it stayed\n");
             return;
@@ -135,14 +143,15 @@ bool StoreSandbox::MakeSiblingLink(const fs::path& link, const std::wstring& tar
         std::abort();
     }
     links_.push_back(link);
-    if (CreateSymbolicLinkW(
-            link.c_str(), target.c_str(),
-            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+    const bool toFolder = IsFolder(link.parent_path() / target);
+    if (CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                            (toFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
+                                SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
         IsReparsePoint(link))
         return true;
     // Wine's CreateSymbolicLinkW does nothing; the host's ln, run where the link goes, does.
     return UnderWine() && ByHostTool(L"ln", L"-s -- " + target + L" " + link.filename().wstring(),
-                                     link, IsReparsePoint);
+                                     link, toFolder ? IsReparsePoint : IsThere);
 }
 
 }  // namespace varnelo::test

@@ -34,10 +34,11 @@ class StoreSandbox {
                           std::uint64_t modified = 0);
     static std::string ReadFile(const std::filesystem::path& path);
 
-    // Makes `link` a symbolic link to its sibling `target`, a bare name, so that the link
-    // cannot reach outside the tree. Under Wine, which deletes through links, only the host's
-    // own links are reparse points; they are removed first when the sandbox ends. False when
-    // no link could be made.
+    // Makes `link` a symbolic link to its sibling `target`, an existing folder or file named
+    // by a bare name, so that the link cannot reach outside the tree. Under Wine, which
+    // deletes through links, only the host's own links are links at all (and only those to
+    // folders show as reparse points); they are removed first when the sandbox ends. False
+    // when no link could be made.
     bool MakeSiblingLink(const std::filesystem::path& link, const std::wstring& target);
 
   private:

@@ -324,28 +324,36 @@ TEST_F(WindowsFileSystemTest, ALockIsSeenByOtherProcessesAndGivenUpWhenItsHolder
     files_.Close(second.value());
 }
 
-// A link to a folder (here a sibling inside the sandbox) is never entered, listed or removed
-// through: on Windows it is a link and goes as one; Wine opens a host's link as its target, so
-// there it cannot be looked at or removed, and is left alone.
-TEST_F(WindowsFileSystemTest, NeverEntersOrRemovesThroughALink) {
-    StoreSandbox::WriteFile(root() / L"target" / L"kept.txt", "kept");
-    if (!sandbox_.MakeSiblingLink(root() / L"link", L"target"))
-        GTEST_SKIP() << "no symbolic link can be made here";
+// A link (here to a sibling inside the sandbox) is never entered, read or removed through: on
+// Windows it is a link and goes as one; Wine opens a host's link as what it leads to, so there
+// it cannot be looked at, read, moved or removed, and is left alone.
+TEST_F(WindowsFileSystemTest, NeverEntersReadsOrRemovesThroughALink) {
+    StoreSandbox::WriteFile(root() / L"folder" / L"kept.txt", "kept");
+    StoreSandbox::WriteFile(root() / L"file", "kept too");
     const DirHandle top = Open(root());
+    for (const wchar_t* target : {L"folder", L"file"}) {
+        SCOPED_TRACE(Narrow(target));
+        const std::wstring link = std::wstring(L"link-to-") + target;
+        if (!sandbox_.MakeSiblingLink(root() / link, target))
+            GTEST_SKIP() << "no symbolic link can be made here";
+        const std::string name = Narrow(link);
 
-    // On Windows the link is looked at, moved and removed as itself.
-    FsResult<EntryStatus> link = files_.StatEntry(top, "link");
-    const bool asItself = link.ok();
-    EXPECT_TRUE(asItself ? link.value().kind == EntryKind::Symlink : link.code() == FsCode::Failed);
-    EXPECT_EQ(files_.OpenChildDirectory(top, "link").code(), FsCode::NotDirectory);
-    EXPECT_FALSE(files_.RemoveEmptyDirectory(top, "link").ok());
-    const FsStatus moved = files_.MoveEntry(top, "link", top, "moved");
-    EXPECT_EQ(moved.ok(), asItself);
-    const wchar_t* now = moved.ok() ? L"moved" : L"link";
-    EXPECT_EQ(files_.RemoveFile(top, Narrow(now)).ok(), asItself);
-    EXPECT_EQ(Exists(root() / now), !asItself);
-    EXPECT_EQ(StoreSandbox::ReadFile(root() / L"target" / L"kept.txt"), "kept");
-    EXPECT_TRUE(Exists(root() / L"target"));
+        // On Windows the link is looked at, moved and removed as itself.
+        FsResult<EntryStatus> status = files_.StatEntry(top, name);
+        const bool asItself = status.ok();
+        EXPECT_TRUE(asItself ? status.value().kind == EntryKind::Symlink
+                             : status.code() == FsCode::Failed);
+        EXPECT_EQ(files_.OpenChildDirectory(top, name).code(), FsCode::NotDirectory);
+        EXPECT_FALSE(files_.ReadSmallFile(top, name, 100).ok());
+        EXPECT_FALSE(files_.RemoveEmptyDirectory(top, name).ok());
+        const FsStatus moved = files_.MoveEntry(top, name, top, name + "-moved");
+        EXPECT_EQ(moved.ok(), asItself);
+        const std::wstring now = moved.ok() ? link + L"-moved" : link;
+        EXPECT_EQ(files_.RemoveFile(top, Narrow(now)).ok(), asItself);
+        EXPECT_EQ(Exists(root() / now), !asItself);
+    }
+    EXPECT_EQ(StoreSandbox::ReadFile(root() / L"folder" / L"kept.txt"), "kept");
+    EXPECT_EQ(StoreSandbox::ReadFile(root() / L"file"), "kept too");
 }
 
 }  // namespace
