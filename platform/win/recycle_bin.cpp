@@ -174,7 +174,8 @@ struct Found {
     DWORD attributes;
     std::uint64_t size;
     std::int64_t modified;
-    std::uint64_t fileIndex;
+    // Identity and times as the listing gives them, which are those its handle gives.
+    EntryStamp stamp;
 };
 
 // One folder's entries and the records beside them, as listed; the folder is held open
@@ -200,9 +201,12 @@ ListedDir ListRecycleDir(const RecycleDir& dir, std::size_t index) {
     ListFolder(listed.held.get(), [&](const FILE_ID_BOTH_DIR_INFO& data) {
         const std::wstring_view name(data.FileName, data.FileNameLength / sizeof(wchar_t));
         if (name.size() <= 2 || name[0] != L'$') return;
-        Found found{std::wstring(name), data.FileAttributes,
-                    static_cast<std::uint64_t>(data.EndOfFile.QuadPart),
-                    data.LastWriteTime.QuadPart, static_cast<std::uint64_t>(data.FileId.QuadPart)};
+        Found found{
+            std::wstring(name), data.FileAttributes,
+            static_cast<std::uint64_t>(data.EndOfFile.QuadPart), data.LastWriteTime.QuadPart,
+            EntryStamp{.id = {dir.id.device, static_cast<std::uint64_t>(data.FileId.QuadPart)},
+                       .changeTimeNs = UnixNanosecondsOfFileTime(data.ChangeTime.QuadPart),
+                       .birthTimeNs = UnixNanosecondsOfFileTime(data.CreationTime.QuadPart)}};
         if (name[1] == L'R')
             listed.entries.push_back(std::move(found));
         else if (name[1] == L'I')
@@ -211,8 +215,23 @@ ListedDir ListRecycleDir(const RecycleDir& dir, std::size_t index) {
     return listed;
 }
 
-// The item of one listed entry; nothing when it went meanwhile.
-std::optional<TrashItem> ReadEntry(const ListedDir& dir, const Found& entry, RecordReader& reader) {
+// The identity of a listed entry that is a reparse point, read from a handle of it: where
+// Windows opens links as themselves, the link's own. None when it cannot be looked at, or when
+// the handle is not the entry itself (Wine opens a host's link as its target).
+EntryStamp StampOfLink(const std::wstring& path, const Found& entry) {
+    const UniqueHandle handle =
+        OpenToLookAt(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    FILE_BASIC_INFO basic;
+    if (!handle ||
+        !GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic) ||
+        (basic.FileAttributes & kKindBits) != (entry.attributes & kKindBits))
+        return {};
+    return StampOf(entry.stamp.id, basic);
+}
+
+// The item of one listed entry: one query of the folder gave hundreds of entries with their
+// identity and times, and only a reparse point is opened.
+TrashItem ReadEntry(const ListedDir& dir, const Found& entry, RecordReader& reader) {
     const std::wstring path = Join(dir.path, entry.name);
     TrashItem item;
     item.entryName = Narrow(entry.name);
@@ -221,17 +240,7 @@ std::optional<TrashItem> ReadEntry(const ListedDir& dir, const Found& entry, Rec
     item.isSymlink = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     item.modifiedSeconds = UnixSecondsOfFileTime(entry.modified);
     item.trashDir = dir.index;
-    // The times come from a handle, as whatever checks the entry later reads them.
-    const UniqueHandle handle =
-        OpenToLookAt(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    if (!handle && GetLastError() == ERROR_FILE_NOT_FOUND) return std::nullopt;
-    // An entry that cannot be looked at keeps an empty stamp, which nothing matches; so
-    // does one whose handle is not the entry itself (Wine opens a host's link as its
-    // target).
-    FILE_BASIC_INFO basic;
-    if (handle && GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic) &&
-        (basic.FileAttributes & kKindBits) == (entry.attributes & kKindBits))
-        item.stamp = StampOf({dir.id.device, entry.fileIndex}, basic);
+    item.stamp = item.isSymlink ? StampOfLink(path, entry) : entry.stamp;
 
     const auto record = dir.records.find(entry.name.substr(2));
     std::optional<RecycleInfo> info;
@@ -292,8 +301,7 @@ std::optional<TrashContents> ReadRecycleBin(const RecycleRoots& roots, Progress&
     for (const ListedDir& dir : listed) {
         for (const Found& entry : dir.entries) {
             if (!progress.Continue(done++, total)) return std::nullopt;
-            if (std::optional<TrashItem> item = ReadEntry(dir, entry, reader))
-                items.push_back(std::move(*item));
+            items.push_back(ReadEntry(dir, entry, reader));
         }
     }
     SortTrashItems(items, kPathSeparator);
