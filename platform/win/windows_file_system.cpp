@@ -29,6 +29,8 @@ namespace varnelo {
 namespace {
 
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Opened alone: no other handle may be open on the entry meanwhile.
+constexpr ULONG kShareNone = 0;
 constexpr ACCESS_MASK kDirectoryAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 constexpr ACCESS_MASK kRemoveAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
 // What FileBasicInfo may set; the others (directory, reparse point, ...) are the file's nature.
@@ -103,7 +105,7 @@ std::wstring WideName(const std::string& name) {
 // Opens name inside dir, "" for dir itself. A reparse point is opened as itself, not what it
 // leads to.
 NTSTATUS OpenIn(HANDLE dir, std::wstring_view name, ACCESS_MASK access, ULONG options,
-                UniqueHandle& out, ULONG disposition = FILE_OPEN) {
+                UniqueHandle& out, ULONG share = kShareAll, ULONG disposition = FILE_OPEN) {
     const auto bytes = static_cast<USHORT>(name.size() * sizeof(wchar_t));
     UNICODE_STRING text{bytes, bytes, const_cast<PWSTR>(name.data())};
     OBJECT_ATTRIBUTES attributes;
@@ -111,7 +113,7 @@ NTSTATUS OpenIn(HANDLE dir, std::wstring_view name, ACCESS_MASK access, ULONG op
     IO_STATUS_BLOCK io{};
     HANDLE handle = nullptr;
     const NTSTATUS status = NtCreateFile(
-        &handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, kShareAll,
+        &handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
         disposition, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (NT_SUCCESS(status)) out = UniqueHandle(handle);
     return status;
@@ -286,8 +288,8 @@ DirHandle WindowsFileSystem::Keep(HANDLE handle, FolderFacts facts) {
 }
 
 FsCode WindowsFileSystem::OpenEntry(DirHandle dir, std::wstring_view name, ACCESS_MASK access,
-                                    ULONG options, UniqueHandle& out) {
-    const NTSTATUS status = OpenIn(Raw(dir), name, access, options, out);
+                                    ULONG options, ULONG share, UniqueHandle& out) {
+    const NTSTATUS status = OpenIn(Raw(dir), name, access, options, out, share);
     if (!NT_SUCCESS(status)) {
         if (CodeOf(RtlNtStatusToDosError(status)) == FsCode::NotFound &&
             !ListedNowhere(Raw(dir), name))
@@ -325,7 +327,8 @@ FsResult<DirHandle> WindowsFileSystem::OpenChildDirectory(DirHandle dir, const s
     const std::wstring wide = WideName(name);
     if (wide.empty()) return Failure(ERROR_INVALID_NAME);
     UniqueHandle child;
-    const FsCode opened = OpenEntry(dir, wide, kDirectoryAccess, FILE_DIRECTORY_FILE, child);
+    const FsCode opened =
+        OpenEntry(dir, wide, kDirectoryAccess, FILE_DIRECTORY_FILE, kShareAll, child);
     // What cannot be looked at as itself is no folder to enter.
     if (opened == FsCode::Failed && GetLastError() == ERROR_CANT_ACCESS_FILE)
         return Failure(ERROR_DIRECTORY);
@@ -374,7 +377,7 @@ FsResult<EntryStatus> WindowsFileSystem::StatEntry(DirHandle dir, const std::str
     const std::wstring wide = WideName(name);
     if (wide.empty()) return Failure(ERROR_INVALID_NAME);
     UniqueHandle entry;
-    if (const FsCode opened = OpenEntry(dir, wide, FILE_READ_ATTRIBUTES, 0, entry);
+    if (const FsCode opened = OpenEntry(dir, wide, FILE_READ_ATTRIBUTES, 0, kShareAll, entry);
         opened != FsCode::Ok)
         return opened;
     return StatusOf(entry.get(), FactsOf(dir).volume);
@@ -406,26 +409,26 @@ FsStatus WindowsFileSystem::SetMode(DirHandle, std::uint32_t) {
 FsStatus WindowsFileSystem::RemoveFile(DirHandle dir, const std::string& name) {
     const std::wstring wide = WideName(name);
     if (wide.empty()) return {Failure(ERROR_INVALID_NAME)};
+    // Opened alone, the entry goes when this handle closes: another program that held it
+    // open would keep its name until it let go, and the removal would be none yet.
     UniqueHandle entry;
-    if (const FsCode opened = OpenEntry(dir, wide, kRemoveAccess, 0, entry); opened != FsCode::Ok)
+    if (const FsCode opened = OpenEntry(dir, wide, kRemoveAccess, 0, kShareNone, entry);
+        opened != FsCode::Ok)
         return {opened};
     FILE_BASIC_INFO basic;
     if (!BasicInfo(entry.get(), basic)) return {LastFailure()};
     // DeleteFileW refuses a folder so too.
     if (IsPlainFolder(basic.FileAttributes)) return {Failure(ERROR_ACCESS_DENIED)};
-    if (const FsStatus disposed = Dispose(entry.get(), basic.FileAttributes); !disposed.ok())
-        return disposed;
-    entry.Reset();
-    // Another program that holds it open keeps the name until it lets go, and Wine may fail
-    // to remove a host's file without a word: not gone yet. Asked of the folder's listing.
-    return {ListedNowhere(Raw(dir), wide) ? FsCode::Ok : Failure(ERROR_SHARING_VIOLATION)};
+    return Dispose(entry.get(), basic.FileAttributes);
 }
 
 FsStatus WindowsFileSystem::RemoveEmptyDirectory(DirHandle dir, const std::string& name) {
     const std::wstring wide = WideName(name);
     if (wide.empty()) return {Failure(ERROR_INVALID_NAME)};
+    // Not alone: a session removes its own run folder while it still holds it, as its lock.
     UniqueHandle entry;
-    if (const FsCode opened = OpenEntry(dir, wide, kRemoveAccess, FILE_DIRECTORY_FILE, entry);
+    if (const FsCode opened =
+            OpenEntry(dir, wide, kRemoveAccess, FILE_DIRECTORY_FILE, kShareAll, entry);
         opened != FsCode::Ok)
         return {opened};
     FILE_BASIC_INFO basic;
@@ -439,8 +442,9 @@ FsResult<std::string> WindowsFileSystem::ReadSmallFile(DirHandle dir, const std:
     const std::wstring wide = WideName(name);
     if (wide.empty()) return Failure(ERROR_INVALID_NAME);
     UniqueHandle file;
-    if (const FsCode opened = OpenEntry(dir, wide, FILE_READ_DATA | FILE_READ_ATTRIBUTES,
-                                        FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, file);
+    if (const FsCode opened =
+            OpenEntry(dir, wide, FILE_READ_DATA | FILE_READ_ATTRIBUTES,
+                      FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, kShareAll, file);
         opened != FsCode::Ok)
         return opened;
     FILE_BASIC_INFO basic;
@@ -488,7 +492,7 @@ FsStatus WindowsFileSystem::ReplaceSmallFile(DirHandle dir, const std::string& n
                       static_cast<unsigned long long>(GetTickCount64()));
         const std::wstring temp = L"." + wide + suffix;
         const NTSTATUS status = OpenIn(Raw(scratch), temp, GENERIC_WRITE | DELETE,
-                                       FILE_NON_DIRECTORY_FILE, temporary, FILE_CREATE);
+                                       FILE_NON_DIRECTORY_FILE, temporary, kShareAll, FILE_CREATE);
         if (NT_SUCCESS(status)) break;
         if (const FsCode code = StatusFailure(status); code != FsCode::Exists) return {code};
     }
@@ -514,8 +518,8 @@ FsStatus WindowsFileSystem::MakeDirectory(DirHandle dir, const std::string& name
     const std::wstring wide = WideName(name);
     if (wide.empty()) return {Failure(ERROR_INVALID_NAME)};
     UniqueHandle made;
-    const NTSTATUS status =
-        OpenIn(Raw(dir), wide, FILE_LIST_DIRECTORY, FILE_DIRECTORY_FILE, made, FILE_CREATE);
+    const NTSTATUS status = OpenIn(Raw(dir), wide, FILE_LIST_DIRECTORY, FILE_DIRECTORY_FILE, made,
+                                   kShareAll, FILE_CREATE);
     if (!NT_SUCCESS(status)) return {StatusFailure(status)};
     return {};
 }
@@ -526,7 +530,8 @@ FsStatus WindowsFileSystem::MoveEntry(DirHandle from, const std::string& name, D
     const std::wstring newWide = WideName(newName);
     if (wide.empty() || newWide.empty()) return {Failure(ERROR_INVALID_NAME)};
     UniqueHandle entry;
-    if (const FsCode opened = OpenEntry(from, wide, DELETE | FILE_READ_ATTRIBUTES, 0, entry);
+    if (const FsCode opened =
+            OpenEntry(from, wide, DELETE | FILE_READ_ATTRIBUTES, 0, kShareAll, entry);
         opened != FsCode::Ok)
         return {opened};
     const NTSTATUS renamed = Rename(entry.get(), Raw(to), newWide, false);

@@ -78,7 +78,7 @@ class WindowsFileSystem final : public FileSystem {
     // (ERROR_CANT_ACCESS_FILE). Not found only when the folder lists nothing under the name
     // either: Wine says so of a link whose target is gone.
     FsCode OpenEntry(DirHandle dir, std::wstring_view name, ACCESS_MASK access, ULONG options,
-                     UniqueHandle& out);
+                     ULONG share, UniqueHandle& out);
 
     std::mutex foldersMutex_;
     std::map<std::uint64_t, Folder> folders_;  // by handle

@@ -205,8 +205,8 @@ TEST_F(WindowsFileSystemTest, RemovesWhateverTheAttributesOnlyWhereTheRemovalHap
     EXPECT_EQ(files_.RemoveFile(handle, "held").code, FsCode::Busy);
     CloseHandle(holder);
 
-    // A holder that lets others remove the file keeps its name until it lets go: the
-    // removal is no removal yet.
+    // A holder that lets others remove the file would keep its name until it let go: the
+    // file is not touched, and goes once nothing holds it.
     StoreSandbox::WriteFile(dir / L"shared", "s");
     const HANDLE sharer =
         CreateFileW((dir / L"shared").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -214,6 +214,8 @@ TEST_F(WindowsFileSystemTest, RemovesWhateverTheAttributesOnlyWhereTheRemovalHap
     ASSERT_NE(sharer, INVALID_HANDLE_VALUE);
     EXPECT_EQ(files_.RemoveFile(handle, "shared").code, FsCode::Busy);
     CloseHandle(sharer);
+    EXPECT_EQ(StoreSandbox::ReadFile(dir / L"shared"), "s");
+    EXPECT_TRUE(files_.RemoveFile(handle, "shared").ok());
     EXPECT_FALSE(Exists(dir / L"shared"));
     EXPECT_EQ(GetFileAttributesW((dir / L"full").c_str()), fullBefore);
     EXPECT_TRUE(GetFileAttributesW((dir / L"held").c_str()) & FILE_ATTRIBUTE_READONLY);
