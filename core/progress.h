@@ -18,6 +18,21 @@ class Progress {
     virtual void KeepServing() {}
 };
 
+// What a window shows of a walk besides its progress: the list, whose rows the walk selects
+// one by one. A list control told of every row costs the walk many times the walk itself, so
+// while a walk runs the list only notes the row, and shows the one the walk stands on each time
+// the window is served, and the one it ends on.
+class WalkView {
+  public:
+    virtual ~WalkView() = default;
+    // From now on rows the walk selects are only noted.
+    virtual void WalkStarted() = 0;
+    // Shows the row the walk stands on.
+    virtual void ShowWalk() = 0;
+    // Shows the row the walk ended on; a row selected from now on is shown at once again.
+    virtual void WalkEnded() = 0;
+};
+
 // For work that nobody watches and nobody stops.
 class Unwatched final : public Progress {
   public:

@@ -183,7 +183,7 @@ void TForm1::SetProgressClock(const ProgressClock& clock) {
 void TForm1::RefreshSum() {
     std::optional<Totals> totals;
     {
-        WindowProgress progress(this, WorkKind::CountTotals, clock_);
+        WindowProgress progress(this, WorkKind::CountTotals, clock_, ShellListView1);
         totals = CountTotals(*ShellListView1, GroupSeparator(), progress);
     }
     if (!totals) return;
@@ -213,7 +213,7 @@ void TForm1::BtnAnalyseClick() {
     ShellListView1->ShowTrashRoot();  // the walks work on the trash, not on a folder inside it
     std::optional<Analysis> analysis;
     {
-        WindowProgress progress(this, WorkKind::Analyse, clock_);
+        WindowProgress progress(this, WorkKind::Analyse, clock_, ShellListView1);
         analysis = AnalyseOldItems(*ShellListView1, CutoffInput(), Today(), Texts(), progress);
     }
     if (!analysis) return;
@@ -230,7 +230,7 @@ void TForm1::BtnDeleteClick() {
     ShellListView1->ShowTrashRoot();
     HeldMessages report;
     {
-        WindowProgress progress(this, WorkKind::Clear, clock_);
+        WindowProgress progress(this, WorkKind::Clear, clock_, ShellListView1);
         PosixFileSystem fileSystem;
         ClearSession session(fileSystem, kFreedesktopTrash, ShellListView1->TrashDirs());
         session.ServeDuringRemoval(progress);

@@ -51,15 +51,27 @@ void ProgressDialog::SetCount(std::size_t done, std::size_t total) {
     bar->setValue(BarValue(done));
 }
 
-WindowProgress::WindowProgress(QWidget* window, WorkKind kind, ProgressClock clock)
-    : window_(window->window()), kind_(kind), clock_(std::move(clock)), pacing_(clock_()) {
+WindowProgress::WindowProgress(QWidget* window, WorkKind kind, ProgressClock clock,
+                               WalkView* walked)
+    : window_(window->window()),
+      kind_(kind),
+      clock_(std::move(clock)),
+      walked_(walked),
+      pacing_(clock_()) {
     window_->installEventFilter(this);
+    if (walked_ != nullptr) walked_->WalkStarted();
+}
+
+WindowProgress::~WindowProgress() {
+    if (walked_ != nullptr) walked_->WalkEnded();
 }
 
 bool WindowProgress::Continue(std::size_t done, std::size_t total) {
     done_ = done;
     total_ = total;
-    switch (pacing_.Next(clock_())) {
+    const ProgressPacing::Turn turn = pacing_.Next(clock_());
+    if (turn != ProgressPacing::Turn::Work && walked_ != nullptr) walked_->ShowWalk();
+    switch (turn) {
         case ProgressPacing::Turn::Work:
             break;
         case ProgressPacing::Turn::ServeQuiet:

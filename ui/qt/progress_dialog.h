@@ -40,11 +40,15 @@ class ProgressDialog : public QDialog {
 // Long work of a window, asked between two items: serves the window's events as the pacing
 // says, shows the progress dialog modal to the window once the work has lasted a while, and
 // stops the work when the dialog is cancelled. While it lives the window refuses to close,
-// so that nothing it holds goes away under the work.
+// so that nothing it holds goes away under the work. A walk that selects rows of a list shows
+// in walked where it stands each time the window is served, and where it ended.
 class WindowProgress final : public QObject, public Progress {
   public:
-    WindowProgress(QWidget* window, WorkKind kind,
-                   ProgressClock clock = ProgressPacing::Clock::now);
+    WindowProgress(QWidget* window, WorkKind kind, ProgressClock clock = ProgressPacing::Clock::now,
+                   WalkView* walked = nullptr);
+    ~WindowProgress() override;
+    WindowProgress(const WindowProgress&) = delete;
+    WindowProgress& operator=(const WindowProgress&) = delete;
 
     bool Continue(std::size_t done, std::size_t total) override;
     void KeepServing() override;
@@ -56,6 +60,7 @@ class WindowProgress final : public QObject, public Progress {
     QWidget* window_;
     WorkKind kind_;
     ProgressClock clock_;
+    WalkView* walked_;
     ProgressPacing pacing_;
     std::unique_ptr<ProgressDialog> dialog_;
     std::size_t done_ = 0;

@@ -252,11 +252,32 @@ std::string TrashListView::ItemDeletedText(int row) const {
 std::string TrashListView::ItemSizeText(int row) const { return model_->Browser().SizeText(row); }
 
 void TrashListView::SelectRow(int row) {
+    if (walking_)
+        walkRow_ = row;
+    else
+        SelectOnView(row);
+}
+
+void TrashListView::WalkStarted() {
+    walking_ = true;
+    walkRow_ = -1;
+}
+
+void TrashListView::ShowWalk() { SelectOnView(walkRow_); }
+
+void TrashListView::WalkEnded() {
+    ShowWalk();
+    walking_ = false;
+}
+
+void TrashListView::SelectOnView(int row) {
+    if (row < 0) return;
     selectionModel()->select(model_->index(row, 0),
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 int TrashListView::SelectedRowIndex() const {
+    if (walking_ && walkRow_ >= 0) return walkRow_;
     const QModelIndexList rows = selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.front().row();
 }

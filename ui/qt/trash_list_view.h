@@ -9,6 +9,7 @@
 
 #include "core/date_text.h"
 #include "core/list_commands.h"
+#include "core/progress.h"
 #include "core/trash_browser.h"
 #include "core/trash_rows.h"
 #include "platform/posix/folder_listing.h"
@@ -69,8 +70,9 @@ class TrashListModel : public QAbstractTableModel {
 // The trash list of the main window: report view, whole-row single selection shown also
 // without the focus, no automatic refresh. Its own commands: open and navigate (Enter,
 // double click, Backspace), read again (F5), and on a trash item restore, delete for
-// good and properties (context menu, Alt+Enter).
-class TrashListView : public QTreeView, public TrashRows {
+// good and properties (context menu, Alt+Enter). A walk's rows are shown as its progress says
+// (WalkView).
+class TrashListView : public QTreeView, public TrashRows, public WalkView {
     Q_OBJECT
   public:
     explicit TrashListView(QWidget* parent = nullptr);
@@ -96,6 +98,11 @@ class TrashListView : public QTreeView, public TrashRows {
     EntryStamp SelectedStamp() const override;
     std::optional<Moment> SelectedDeletedAt() const override;
 
+    void WalkStarted() override;
+    void ShowWalk() override;
+    void WalkEnded() override;
+
+    // The row a walk stands on, or else the row selected on view.
     int SelectedRowIndex() const;
 
     bool ShowsTrashRoot() const { return !model_->Browser().ShowsFolder(); }
@@ -133,8 +140,13 @@ class TrashListView : public QTreeView, public TrashRows {
     QPoint KeyboardMenuPosition() const;
     void SelectAndShow(int row);
 
+    // Makes row the only one selected on view; -1 leaves the selection as it is.
+    void SelectOnView(int row);
+
     TrashListModel* model_;
     ProgressClock clock_ = ProgressPacing::Clock::now;
+    bool walking_ = false;
+    int walkRow_ = -1;  // the row the walk selected last; -1 before its first
 };
 
 }  // namespace varnelo

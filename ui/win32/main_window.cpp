@@ -402,7 +402,7 @@ void TForm1::FormCreate() {
 void TForm1::FormShow() { RefreshSum(); }
 
 void TForm1::RefreshSum() {
-    ProgressDialog progress(hwnd(), WorkKind::CountTotals);
+    ProgressDialog progress(hwnd(), WorkKind::CountTotals, &ShellListView1);
     const std::optional<Totals> totals = CountTotals(ShellListView1, GroupSeparator(), progress);
     if (!totals) return;
     lblTotal.SetText(Widen(totals->countText));
@@ -433,7 +433,7 @@ void TForm1::Warn(const std::string& text) { ShowWarning(text); }
 void TForm1::BtnAnalyseClick() {
     ShellListView1.ShowTrashRoot();  // the walks work on the trash, not on a folder inside it
     const std::optional<Analysis> analysis = [&] {
-        ProgressDialog progress(hwnd(), WorkKind::Analyse);
+        ProgressDialog progress(hwnd(), WorkKind::Analyse, &ShellListView1);
         return AnalyseOldItems(ShellListView1, CutoffInput(), Today(), Texts(), progress);
     }();
     if (!analysis) return;  // cancelled
@@ -452,7 +452,7 @@ void TForm1::BtnDeleteClick() {
     // closes.
     HeldMessages reports;
     {
-        ProgressDialog progress(hwnd(), WorkKind::Clear);
+        ProgressDialog progress(hwnd(), WorkKind::Clear, &ShellListView1);
         WindowsFileSystem fileSystem;
         ClearSession session(fileSystem, kRecycleBinLayout, ShellListView1.TrashDirs());
         session.ServeDuringRemoval(progress);

@@ -26,12 +26,14 @@ BOOL CALLBACK CollectEnabled(HWND window, LPARAM found) {
 
 }  // namespace
 
-ProgressDialog::ProgressDialog(HWND owner, WorkKind kind)
-    : owner_(owner), kind_(kind), pacing_(ProgressPacing::Clock::now()) {
+ProgressDialog::ProgressDialog(HWND owner, WorkKind kind, WalkView* walked)
+    : owner_(owner), kind_(kind), walked_(walked), pacing_(ProgressPacing::Clock::now()) {
     ++walks;
+    if (walked_ != nullptr) walked_->WalkStarted();
 }
 
 ProgressDialog::~ProgressDialog() {
+    if (walked_ != nullptr) walked_->WalkEnded();
     --walks;
     if (hwnd() != nullptr) {
         // Enabled before the dialog goes, so that the activation returns to the owner.
@@ -47,7 +49,9 @@ bool ProgressDialog::WalkRunning() { return walks > 0; }
 bool ProgressDialog::Continue(std::size_t done, std::size_t total) {
     done_ = done;
     total_ = total;
-    switch (pacing_.Next(ProgressPacing::Clock::now())) {
+    const ProgressPacing::Turn turn = pacing_.Next(ProgressPacing::Clock::now());
+    if (turn != ProgressPacing::Turn::Work && walked_ != nullptr) walked_->ShowWalk();
+    switch (turn) {
         case ProgressPacing::Turn::Work:
             break;
         case ProgressPacing::Turn::ServeQuiet: {

@@ -12,10 +12,12 @@ namespace varnelo {
 // A long walk's progress, shown over owner: nothing for the first half second, in which the
 // windows are repainted but take no input; then a dialog, modal to the program's windows,
 // with what is being done, how far it has come and 取消 (Esc and the close box too), which
-// stops the walk before its next item. Made around one walk; its end closes the dialog.
+// stops the walk before its next item. Made around one walk; its end closes the dialog. A walk
+// that selects rows of a list shows in walked where it stands each time the windows are served,
+// and where it ended.
 class ProgressDialog final : public Progress, private DialogWindow {
   public:
-    ProgressDialog(HWND owner, WorkKind kind);
+    ProgressDialog(HWND owner, WorkKind kind, WalkView* walked = nullptr);
     ~ProgressDialog() override;
     ProgressDialog(const ProgressDialog&) = delete;
     ProgressDialog& operator=(const ProgressDialog&) = delete;
@@ -35,6 +37,7 @@ class ProgressDialog final : public Progress, private DialogWindow {
 
     HWND owner_;
     WorkKind kind_;
+    WalkView* walked_;
     ProgressPacing pacing_;
     std::size_t done_ = 0;
     std::size_t total_ = 0;

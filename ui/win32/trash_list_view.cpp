@@ -153,15 +153,40 @@ std::string TrashListView::ItemDeletedText(int row) const { return browser_.Dele
 std::string TrashListView::ItemSizeText(int row) const { return browser_.SizeText(row); }
 
 void TrashListView::SelectRow(int row) {
+    if (walking_)
+        walkRow_ = row;
+    else
+        SelectOnView(row);
+}
+
+void TrashListView::WalkStarted() {
+    walking_ = true;
+    walkRow_ = -1;
+}
+
+void TrashListView::ShowWalk() { SelectOnView(walkRow_); }
+
+void TrashListView::WalkEnded() {
+    ShowWalk();
+    walking_ = false;
+}
+
+void TrashListView::SelectOnView(int row) {
+    if (row < 0) return;
     // Only the selected row is cleared: under Wine clearing a virtual list as a whole (-1), or
     // selecting a row while another is selected, visits every row.
-    const int selected = SelectedRowIndex();
-    if (selected >= 0 && selected != row) ListView_SetItemState(hwnd_, selected, 0, LVIS_SELECTED);
+    const int selected = SelectedOnView();
+    if (selected == row) return;
+    if (selected >= 0) ListView_SetItemState(hwnd_, selected, 0, LVIS_SELECTED);
     ListView_SetItemState(hwnd_, row, LVIS_SELECTED, LVIS_SELECTED);
     lastSelected_ = row;
 }
 
 int TrashListView::SelectedRowIndex() const {
+    return walking_ && walkRow_ >= 0 ? walkRow_ : SelectedOnView();
+}
+
+int TrashListView::SelectedOnView() const {
     // One row at most is selected, so the row selected last is the one while it still is;
     // asking the list for the first selected row visits every row before it under Wine.
     if (lastSelected_ >= 0 && ListView_GetItemState(hwnd_, lastSelected_, LVIS_SELECTED) != 0)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/date_text.h"
+#include "core/progress.h"
 #include "core/trash_browser.h"
 #include "core/trash_item.h"
 #include "core/trash_rows.h"
@@ -17,8 +18,9 @@ namespace varnelo {
 // drawn, so 100,000 rows cost nothing to show), whole-row single selection shown also without
 // the focus, no automatic refresh. Its own commands: open and navigate (Enter, double click,
 // Backspace), read again (F5), and on a trash item restore, delete for good and properties
-// (context menu by right click, the menu key or Shift+F10; Alt+Enter).
-class TrashListView : public Control, public TrashRows {
+// (context menu by right click, the menu key or Shift+F10; Alt+Enter). A walk's rows are shown
+// as its progress says (WalkView).
+class TrashListView : public Control, public TrashRows, public WalkView {
   public:
     enum Column {
         NameColumn,
@@ -56,6 +58,11 @@ class TrashListView : public Control, public TrashRows {
     EntryStamp SelectedStamp() const override;
     std::optional<Moment> SelectedDeletedAt() const override;
 
+    void WalkStarted() override;
+    void ShowWalk() override;
+    void WalkEnded() override;
+
+    // The row a walk stands on, or else the row selected on view.
     int SelectedRowIndex() const;
     void ScrollToTop() const;
     // Scrolls the row to the top of the view, as far as the list can scroll.
@@ -90,10 +97,15 @@ class TrashListView : public Control, public TrashRows {
     void ShowContextMenu(POINT screen);
     POINT KeyboardMenuPosition() const;
     void SelectAndShow(int row) const;
+    // Makes row the only one selected on view; -1 leaves the selection as it is.
+    void SelectOnView(int row);
+    int SelectedOnView() const;
 
     TrashBrowser browser_;
-    // The row SelectRow selected last: the selected row unless the user has chosen another.
+    // The row SelectOnView selected last: the selected row unless the user has chosen another.
     int lastSelected_ = -1;
+    bool walking_ = false;
+    int walkRow_ = -1;  // the row the walk selected last; -1 before its first
     // The shell's type names and icons, by extension: asked once each.
     mutable std::unordered_map<std::wstring, std::wstring> typeNames_;
     mutable std::unordered_map<std::wstring, int> icons_;

@@ -146,6 +146,25 @@ class ProgressWatch : public QObject {
     int cancelAt_;
 };
 
+// Calls `shown` with each progress dialog as it shows.
+class DialogWatch : public QObject {
+  public:
+    explicit DialogWatch(std::function<void(ProgressDialog*)> shown) : shown_(std::move(shown)) {
+        qApp->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (auto* dialog = qobject_cast<ProgressDialog*>(watched);
+            dialog && event->type() == QEvent::Show)
+            shown_(dialog);
+        return false;
+    }
+
+  private:
+    std::function<void(ProgressDialog*)> shown_;
+};
+
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -707,6 +726,47 @@ class TestMainWindow : public QObject {
         QTest::keyClick(p.form.ShellListView1, Qt::Key_F5);
         QCOMPARE(p.form.ShellListView1->ItemCount(), 3);
         QCOMPARE(p.form.lblTotal->text(), QString("3个"));
+    }
+
+    // A walk shows the row it stands on each time it serves the window, and where it ends; in
+    // between the list is not told of every row.
+    void aWalkShowsItsRowWhenServedAndWhereItEnds() {
+        const QString data = QString::fromStdString(sandbox_->root().string()) + "/data";
+        QStringList trashed;
+        for (int i = 0; i < 6; ++i) trashed << Make(QString("item%1.txt").arg(i), 10);
+        RunPeer("trash-put", trashed);
+        Program p;
+        QItemSelectionModel* selection = p.list().selectionModel();
+        const auto shownRow = [selection] {
+            const QModelIndexList rows = selection->selectedRows();
+            return rows.size() == 1 ? rows.front().row() : -1;
+        };
+        int changes = 0;
+        connect(selection, &QItemSelectionModel::selectionChanged, [&] { ++changes; });
+
+        // Served only at its start, a short walk tells the list once: of its last row.
+        p.form.SetProgressClock(SteppingClock(std::chrono::milliseconds(1)));
+        p.list().SelectRow(0);
+        changes = 0;
+        p.form.RefreshSum();
+        QCOMPARE(changes, 1);
+        QCOMPARE(shownRow(), 5);
+
+        // With its dialog up the window is served before every row: the row on view is the one
+        // the walk did last.
+        p.form.SetProgressClock(SteppingClock(std::chrono::seconds(1)));
+        p.list().SelectRow(0);
+        QList<QPair<int, int>> served;  // items done, row on view
+        DialogWatch watch([&](ProgressDialog* dialog) {
+            const auto note = [&](int done) { served << qMakePair(done, shownRow()); };
+            note(dialog->bar->value());
+            connect(dialog->bar, &QProgressBar::valueChanged, dialog, note);
+        });
+        p.form.RefreshSum();
+        QCOMPARE(served.size(), 6);
+        for (const auto& [done, row] : served) QCOMPARE(row, done == 0 ? 0 : done - 1);
+        QCOMPARE(shownRow(), 5);
+        QCOMPARE(p.list().SelectedRowIndex(), 5);
     }
 
     // Closed while a clear runs, quietly or with its dialog up, the window stays, and the
