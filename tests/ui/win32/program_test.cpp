@@ -956,12 +956,12 @@ TEST_F(ProgramTest, ASecondStartWhileTheFindDialogIsOpenBringsTheMainWindow) {
     PressButton(find, IDCANCEL);
 }
 
-// A store large enough that a walk over it outlasts the half second after which its progress
-// dialog shows.
+// A store large enough that a clear of it outlasts the half second after which its progress
+// dialog shows. (The totals and 分析 over it take milliseconds: they show no dialog, and their
+// cancel is shown with the Qt form's clock.)
 class LongWorkTest : public ProgramTest {
   protected:
-    // Each walk over the list costs milliseconds per row under Wine, a clear of 1,500 pairs
-    // well over a second even in the deletions alone.
+    // Under Wine a clear of 1,500 pairs takes well over a second in the deletions alone.
     static constexpr std::size_t kPairs = 1500;
 
     void WriteStore() override { AddPairs(kPairs); }
@@ -1010,7 +1010,7 @@ std::size_t DoneOf(HWND dialog) {
     return line == std::wstring::npos ? 0 : std::wcstoul(text.c_str() + line + 2, nullptr, 10);
 }
 
-TEST_F(LongWorkTest, AnAnalysisCancelledShowsNothingAndAClearCancelledReportsWhatWent) {
+TEST_F(LongWorkTest, AClearCancelledReportsWhatWent) {
     // The program deletes: it must see no store but the one inside this test's tree.
     sandbox_.RequireInside(store_);
     ASSERT_TRUE(WaitFor([&] { return Text(lblTotal_) == L"1500个"; }));
@@ -1018,17 +1018,6 @@ TEST_F(LongWorkTest, AnAnalysisCancelledShowsNothingAndAClearCancelledReportsWha
     ASSERT_EQ(ListedNames(), before);
 
     ChooseDays(L"60");
-    // An analysis cancelled shows nothing.
-    Click(Button(L"分析"));
-    const HWND analysing = ProgressDialogOf(main_);
-    ASSERT_NE(analysing, nullptr);
-    EXPECT_TRUE(Text(Child(analysing, L"Static")).starts_with(L"正在分析…\r\n"));
-    PressButton(analysing, IDCANCEL);
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(analysing); }));
-    SendMessageW(main_, WM_NULL, 0, 0);  // whatever came after the walk has come
-    EXPECT_EQ(OwnedWindow(main_, L"VarneloAnalyze"), nullptr);
-    EXPECT_TRUE(IsWindowEnabled(main_));
-
     Click(Button(L"清除"));
     const HWND progress = ProgressDialogOf(main_);
     ASSERT_NE(progress, nullptr);
