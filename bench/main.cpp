@@ -34,6 +34,7 @@
 #include "bench/synthetic_trash.h"
 #include "core/clear_session.h"
 #include "core/errors.h"
+#include "core/handlers.h"
 #include "core/natural_order.h"
 #include "core/old_items_scan.h"
 #include "core/plain_rows.h"
@@ -231,10 +232,11 @@ struct Results {
     int items = 0;
     BuiltTrash shape;
     Figure floor, coreFill, coreSum, coreScan, formFill, formSum, formShow, formSumShown, formScan,
-        fillAndSum, trashList;
+        plainSum, plainScan, fillAndSum, trashList;
     Figure formClear, coreClear, purgeClear, rmClear, trashEmpty;
     Figure coreSelect, purgeSizeClear;  // the size limit: choosing, and clearing by it
-    Figure fillGap, clearGap;           // the longest the window's event loop went unserved
+    // The longest the window's event loop went unserved.
+    Figure fillGap, totalsGap, analysisGap, clearGap;
     long memoryBaselineKb = -1, memoryReaderKb = -1, memoryBuiltKb = -1, memoryListedKb = -1,
          memoryRssKb = -1;
     std::vector<std::string> problems;  // correctness, not speed
@@ -386,7 +388,7 @@ class Suite {
           clear_(options.clear) {
         results_.items = items;
         shape_.items = items;
-        cutoff_ = CalcCutoff({.byDate = false, .daysText = std::to_string(kCutoffDays)}, Today());
+        cutoff_ = CalcCutoff(cutoffControls_, Today());
     }
 
     Results Run() {
@@ -486,7 +488,6 @@ class Suite {
                 scan = ScanOldItems(*rows, cutoff_, DeletedTextFormat(), {}, unwatched_);
             }));
             CheckScan(scan, "core analysis");
-            rows.reset();
 
             std::unique_ptr<TForm1> form;
             results_.formFill.Add(Time("fill-window", [&] { form = std::make_unique<TForm1>(); }));
@@ -498,10 +499,6 @@ class Suite {
                        form->lblTotal->text() ==
                            QString::number(built_.itemCount) + QString::fromUtf8("个"),
                    "window list: lblTotal shows " + form->lblTotal->text().toStdString());
-            results_.formScan.Add(Time("scan-window", [&] {
-                scan = ScanOldItems(view, cutoff_, view.Model()->Format(), {}, unwatched_);
-            }));
-            CheckScan(scan, "window analysis");
             // Showing runs RefreshSum once more, now with a visible view, then paints.
             results_.formShow.Add(Time("show-window", [&] {
                 form->show();
@@ -512,6 +509,35 @@ class Suite {
                 QCoreApplication::processEvents();
             });
             results_.formSumShown.Add(sumShown);
+            // The same walks over plain rows, with the progress the window's walks have, and
+            // the whole window drawn after them.
+            results_.plainSum.Add(Time("sum-plain", [&] {
+                {
+                    WindowProgress progress(form.get(), WorkKind::CountTotals);
+                    (void)CountTotals(*rows, GroupSeparator(), progress);
+                }
+                form->update();
+                QCoreApplication::processEvents();
+            }));
+            // 分析 up to its report: every row of the window's list, or of plain rows, looked at,
+            // and the old ones selected in turn.
+            const auto analyse = [&](TrashRows& walked, WalkView* shown) {
+                std::optional<Analysis> analysis;
+                {
+                    WindowProgress progress(form.get(), WorkKind::Analyse,
+                                            ProgressPacing::Clock::now, shown);
+                    analysis = AnalyseOldItems(walked, cutoffControls_, Today(), texts_, progress);
+                }
+                if (shown == nullptr) form->update();
+                QCoreApplication::processEvents();
+                Expect(analysis && analysis->selectedSizeKb == built_.oldKb,
+                       "analysis: " + Count(analysis ? analysis->selectedSizeKb : -1) +
+                           " KB old, expected " + Count(built_.oldKb));
+            };
+            results_.formScan.Add(Time("scan-window", [&] { analyse(view, &view); }));
+            results_.plainScan.Add(Time("scan-plain", [&] { analyse(*rows, nullptr); }));
+            results_.totalsGap.Add(LongestUnserved([&] { form->RefreshSum(); }));
+            results_.analysisGap.Add(LongestUnserved([&] { analyse(view, &view); }));
             results_.fillGap.Add(LongestUnserved([&] { view.ReloadList(); }));
             const Sample fill = results_.formFill.Last();
             const Sample slower = sum.wall > sumShown.wall ? sum : sumShown;
@@ -590,7 +616,8 @@ class Suite {
         // window stays hidden, so that the figure compares with the core's and rm's.
         results_.formClear.Add(Time("clear-window", [&] {
             results_.clearGap.Add(LongestUnserved([&] {
-                WindowProgress progress(form.get(), WorkKind::Clear);
+                WindowProgress progress(form.get(), WorkKind::Clear, ProgressPacing::Clock::now,
+                                        &view);
                 ClearSession session(fileSystem, kFreedesktopTrash, view.TrashDirs());
                 session.ServeDuringRemoval(progress);
                 result = ScanOldItems(
@@ -685,6 +712,10 @@ class Suite {
     const bool clear_;
     TrashShape shape_;
     BuiltTrash built_;
+    const CutoffControls cutoffControls_{.byDate = false,
+                                         .daysText = std::to_string(kCutoffDays)};
+    const LocaleTexts texts_{.deletedFormat = DeletedTextFormat(),
+                             .thousandsSeparator = GroupSeparator()};
     Moment cutoff_{};
     Unwatched unwatched_;
     StatvfsVolumeSpace volumes_;  // asked by no rule timed here
@@ -710,6 +741,41 @@ std::string Ms(double seconds) {
     return text;
 }
 
+std::vector<Line> LinesOf(const Results& r) {
+    return {
+        {"read floor", &r.floor},
+        {"fill, TForm1", &r.formFill},
+        {"RefreshSum, hidden", &r.formSum},
+        {"show + paint (+RefreshSum)", &r.formShow},
+        {"totals, plain rows + drawing", &r.plainSum},
+        {"RefreshSum, shown", &r.formSumShown, &r.plainSum, "plain rows", 1.2},
+        {"fill + RefreshSum, TForm1", &r.fillAndSum, &r.floor, "read floor", 1.5},
+        {"fill + RefreshSum, TForm1", &r.fillAndSum, &r.trashList, "trash-list", 0.25},
+        {"fill, core (ReadTrash+rows)", &r.coreFill, &r.floor, "read floor"},
+        {"sum, core rows", &r.coreSum},
+        {"trash-list", &r.trashList},
+        {"ScanOldItems, core rows", &r.coreScan, &r.coreFill, "fill, core"},
+        {"SelectForPurge --max-size", &r.coreSelect, &r.coreFill, "fill, core", 0.1},
+        {"analysis, plain rows + drawing", &r.plainScan},
+        {"analysis, TForm1", &r.formScan, &r.plainScan, "plain rows", 1.2},
+        {"analysis, TForm1", &r.formScan, &r.formFill, "fill, TForm1", 0.2, false, 0.1},
+        {"clear, core KillItem", &r.coreClear, &r.rmClear, "rm -rf", 1.1, false, 0, 1.2},
+        {"clear, TForm1::KillItem", &r.formClear, &r.rmClear, "rm -rf", 1.1, false, 0, 1.2},
+        {"clear, TForm1::KillItem", &r.formClear, &r.coreClear, "core KillItem", 1.2},
+        {"clear, TForm1::KillItem", &r.formClear, &r.trashEmpty, "trash-empty", 1.0, true},
+        {"varnelo-purge --days " + std::to_string(kCutoffDays), &r.purgeClear, &r.trashEmpty,
+         "trash-empty"},
+        {"varnelo-purge --days " + std::to_string(kCutoffDays), &r.purgeClear},
+        {"varnelo-purge --max-size", &r.purgeSizeClear, &r.purgeClear, "purge --days"},
+        {"rm -rf (old items + infos)", &r.rmClear},
+        {"trash-empty " + std::to_string(kCutoffDays), &r.trashEmpty},
+        {"longest unserved, F5 fill", &r.fillGap, nullptr, "", 0, false, 0.1},
+        {"longest unserved, totals", &r.totalsGap, nullptr, "", 0, false, 0.1},
+        {"longest unserved, analysis", &r.analysisGap, nullptr, "", 0, false, 0.1},
+        {"longest unserved, clear", &r.clearGap, nullptr, "", 0, false, 0.1},
+    };
+}
+
 void PrintSize(const Results& r, std::vector<std::string>& verdicts) {
     const BuiltTrash& s = r.shape;
     std::printf("\n== %s items: %s folders, %s files in all, %s old (%s KB of %s KB)\n",
@@ -719,33 +785,7 @@ void PrintSize(const Results& r, std::vector<std::string>& verdicts) {
     std::printf("%-30s %10s %10s %10s   %-16s %7s %7s  %s\n", "figure", "median ms", "min ms",
                 "cpu ms", "compared with", "ratio", "cpu", "target");
 
-    const std::vector<Line> lines = {
-        {"read floor", &r.floor},
-        {"fill, TForm1", &r.formFill},
-        {"RefreshSum, hidden", &r.formSum},
-        {"show + paint (+RefreshSum)", &r.formShow},
-        {"RefreshSum, shown", &r.formSumShown},
-        {"fill + RefreshSum, TForm1", &r.fillAndSum, &r.floor, "read floor", 1.5},
-        {"fill + RefreshSum, TForm1", &r.fillAndSum, &r.trashList, "trash-list", 0.25},
-        {"fill, core (ReadTrash+rows)", &r.coreFill, &r.floor, "read floor"},
-        {"sum, core rows", &r.coreSum},
-        {"trash-list", &r.trashList},
-        {"ScanOldItems, TForm1", &r.formScan, &r.formFill, "fill, TForm1", 0.2, false, 0.1},
-        {"ScanOldItems, core rows", &r.coreScan, &r.coreFill, "fill, core"},
-        {"SelectForPurge --max-size", &r.coreSelect, &r.coreFill, "fill, core", 0.1},
-        {"clear, TForm1::KillItem", &r.formClear, &r.rmClear, "rm -rf", 1.3, false, 0, 1.2},
-        {"clear, TForm1::KillItem", &r.formClear, &r.trashEmpty, "trash-empty", 1.0, true},
-        {"clear, core KillItem", &r.coreClear, &r.rmClear, "rm -rf", 0, false, 0, 1.2},
-        {"varnelo-purge --days " + std::to_string(kCutoffDays), &r.purgeClear, &r.trashEmpty,
-         "trash-empty"},
-        {"varnelo-purge --days " + std::to_string(kCutoffDays), &r.purgeClear},
-        {"varnelo-purge --max-size", &r.purgeSizeClear, &r.purgeClear, "purge --days"},
-        {"rm -rf (old items + infos)", &r.rmClear},
-        {"trash-empty " + std::to_string(kCutoffDays), &r.trashEmpty},
-        {"longest unserved, F5 fill", &r.fillGap, nullptr, "", 0, false, 0.1},
-        {"longest unserved, clear", &r.clearGap, nullptr, "", 0, false, 0.1},
-    };
-    for (const Line& line : lines) {
+    for (const Line& line : LinesOf(r)) {
         // A comparison with a tool that did not run would only repeat the figure.
         if (line.figure->Empty() || (line.peer != nullptr && line.peer->Empty())) continue;
         const double median = line.figure->Median();
@@ -816,6 +856,25 @@ void PrintSize(const Results& r, std::vector<std::string>& verdicts) {
     }
     for (const std::string& note : r.notes) std::printf("note: %s\n", note.c_str());
     for (const std::string& problem : r.problems) std::printf("PROBLEM: %s\n", problem.c_str());
+}
+
+// Each figure at the first size and the last, and how much it grew.
+void PrintGrowth(const Results& first, const Results& last) {
+    if (first.items == last.items) return;
+    std::printf("\n== growth from %s to %s items (x%.1f)\n", Count(first.items).c_str(),
+                Count(last.items).c_str(), double(last.items) / first.items);
+    std::printf("%-30s %12s %12s %8s\n", "figure", "first ms", "last ms", "growth");
+    const std::vector<Line> before = LinesOf(first);
+    const std::vector<Line> after = LinesOf(last);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        // A figure compared with several others is listed once.
+        if (i > 0 && before[i].label == before[i - 1].label) continue;
+        if (before[i].figure->Empty() || after[i].figure->Empty()) continue;
+        const double was = before[i].figure->Median();
+        const double is = after[i].figure->Median();
+        std::printf("%-30s %12s %12s %7.2fx\n", before[i].label.c_str(), Ms(was).c_str(),
+                    Ms(is).c_str(), was > 0 ? is / was : 0.0);
+    }
 }
 
 // ---------------------------------------------------------------- the memory probe
@@ -907,6 +966,7 @@ int Main(int argc, char** argv) {
         PrintSize(r, verdicts);
         problems = problems || !r.problems.empty();
     }
+    PrintGrowth(all.front(), all.back());
     if (!verdicts.empty()) {
         std::printf("\ntargets at 100,000 items:\n");
         for (const std::string& v : verdicts) std::printf("  %s\n", v.c_str());

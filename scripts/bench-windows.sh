@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows benchmark and runs it under Wine, in a fresh prefix removed
-# afterwards: listing and totalling a Recycle Bin folder of n pairs beside a plain
-# enumerate-and-read of the same files, totalling it over plain rows and over the window's own
-# list (on an Xvfb display of its own), and clearing its older half beside a plain delete of
-# the same pairs. Prints figures and ratios; never fails on a missed target.
+# afterwards, on an Xvfb display of its own: for a Recycle Bin folder of n pairs, listing it
+# beside reading its $I records alone; the window's walks (totals, 分析, 清除) over its own list
+# beside the same walks over plain rows plus drawing; clearing its older half through core and
+# through the window beside a plain delete of the same pairs; and the longest time the window
+# goes unserved in each walk. Prints each figure, its growth from the first size to the last
+# and its target; never fails on a missed target.
 #   scripts/bench-windows.sh [--items N[,N...]] [--runs R]     (default 10000,100000 and 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +39,13 @@ trap 'wineserver -k 2>/dev/null || true; rm -rf -- "$work"' EXIT
 mkdir "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot --init </dev/null >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; exit 1; }
+# A virtual desktop: without a window manager every window that hides stalls. The setting is
+# read when the prefix's desktop starts.
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f \
+    </dev/null >/dev/null 2>&1
+wineserver -k
+wineserver -p </dev/null >/dev/null 2>&1
 sid=$(wine "$bench" --sid </dev/null | tr -d '\r')
 
 # The \xHH escapes of a value's low bytes, little-endian, into the variable named $3.
@@ -77,21 +86,102 @@ make_store() {
     done
 }
 
+volume=$WINEPREFIX/drive_c/varnelo-bench
+figures=$work/figures
+: >"$figures"
+# Runs one measurement on a fresh copy of the store of n pairs and keeps its figures as
+# "n key value" lines.
+measure() {
+    local n=$1
+    shift
+    rm -rf -- "$volume"
+    cp -a "$work/store-$n" "$volume"
+    wine "$bench" --volume 'C:\varnelo-bench' "$@" </dev/null | tr -d '\r' |
+        sed -n "s/^= /$n /p" >>"$figures"
+}
+
 IFS=, read -ra sizes <<<"$counts"
 for n in "${sizes[@]}"; do
-    volume=$WINEPREFIX/drive_c/varnelo-bench
-    rm -rf -- "$volume"
     start=$SECONDS
-    make_store "$volume/\$Recycle.Bin/$sid" "$n"
-    echo "made $n pairs in $((SECONDS - start)) s"
-    wine "$bench" --volume 'C:\varnelo-bench' --runs "$runs" list </dev/null
-    clear=$(wine "$bench" --volume 'C:\varnelo-bench' clear </dev/null | tr -d '\r')
-    echo "$clear"
-    rm -rf -- "$volume"
-    make_store "$volume/\$Recycle.Bin/$sid" "$n"
-    plain=$(wine "$bench" --volume 'C:\varnelo-bench' plain-delete </dev/null | tr -d '\r')
-    echo "$plain"
-    awk -v a="$clear" -v b="$plain" 'BEGIN {
-        split(a, x, " in "); split(b, y, " in ");
-        printf "clear %.2fx a plain delete of the same pairs\n", x[2] / y[2] }'
+    make_store "$work/store-$n/\$Recycle.Bin/$sid" "$n"
+    echo "made $n pairs in $((SECONDS - start)) s; measuring..."
+    measure "$n" --runs "$runs" list
+    measure "$n" clear
+    measure "$n" clear-window
+    measure "$n" plain-delete
+    rm -rf -- "$work/store-$n" "$volume"
 done
+
+# One line per figure: its value at each size, the growth from the first size to the last,
+# and its target. A ratio's target is "at most"; the clears' growth target is 1.1 times the
+# growth of the item count, the longest unserved time's is 100 ms at the last size.
+awk -v sizes="$counts" '
+    { value[$1, $2] = $3 }
+    function ratio(n, a, b) { return value[n, b] > 0 ? value[n, a] / value[n, b] : 0 }
+    BEGIN { count = split(sizes, size, ",") }
+    END {
+        first = size[1]; last = size[count]
+        printf "%-44s", "figure"
+        for (i = 1; i <= count; i++) printf " %12s", size[i] " pairs"
+        printf " %8s  %s\n", "growth", "target"
+        line("list, s", "list", "", 0)
+        line("  / the $I records alone", "list", "records", 1.3)
+        line("  / reading every file", "list", "all", 0)
+        line("totals over plain rows + drawing, s", "totals.plain", "", 0)
+        line("totals over the window'"'"'s list, s", "totals.window", "", 0)
+        line("  / over plain rows + drawing", "totals.window", "totals.plain", 1.2)
+        line("analysis over plain rows + drawing, s", "analysis.plain", "", 0)
+        line("analysis over the window'"'"'s list, s", "analysis.window", "", 0)
+        line("  / over plain rows + drawing", "analysis.window", "analysis.plain", 1.2)
+        line("plain delete of the older half, s", "plain", "", 0)
+        line("clear through core, s", "clear.core", "", 0, 1)
+        line("  / plain delete", "clear.core", "plain", 2)
+        line("clear through the window, s", "clear.window", "", 0, 1)
+        line("  / plain delete", "clear.window", "plain", 2)
+        line("  / clear through core", "clear.window", "clear.core", 1.2)
+        gap("longest unserved, totals, ms", "totals.gap")
+        gap("longest unserved, analysis, ms", "analysis.gap")
+        gap("longest unserved, clear, ms", "clear.gap")
+        line("peak working set of the list, MB", "memory", "", 0)
+        for (i = 1; i <= count; i++) {
+            n = size[i]
+            for (j = 1; j <= 2; j++) {
+                through = j == 1 ? "clear.core" : "clear.window"
+                if (value[n, through ".removed"] != value[n, "plain.removed"] ||
+                    value[n, through ".failed"] > 0)
+                    printf "PROBLEM: %s at %s pairs removed %d items (%d failed), the plain delete %d\n",
+                        through, n, value[n, through ".removed"], value[n, through ".failed"],
+                        value[n, "plain.removed"]
+            }
+        }
+    }
+    # A figure, or with `over` the ratio of two figures; limit: the ratio'"'"'s target at every
+    # size; grows: whether the growth has a target.
+    function line(label, key, over, limit, grows,    i, n, v, met, text, growth) {
+        printf "%-44s", label
+        met = 1
+        for (i = 1; i <= count; i++) {
+            n = size[i]
+            v = over == "" ? value[n, key] : ratio(n, key, over)
+            if (over == "") printf " %12.3f", v; else printf " %11.2fx", v
+            if (limit > 0 && v > limit) met = 0
+        }
+        text = limit > 0 ? sprintf("<= x%.1f %s", limit, met ? "met" : "NOT MET") : ""
+        if (over == "" && count > 1 && value[first, key] > 0) {
+            growth = value[last, key] / value[first, key]
+            printf " %7.2fx", growth
+            if (grows)
+                text = sprintf("growth <= x%.1f %s", 1.1 * last / first,
+                               growth <= 1.1 * last / first ? "met" : "NOT MET")
+        } else {
+            printf " %8s", ""
+        }
+        printf "  %s\n", text
+    }
+    function gap(label, key,    i, v) {
+        printf "%-44s", label
+        for (i = 1; i <= count; i++) printf " %12.0f", 1000 * value[size[i], key]
+        v = 1000 * value[last, key]
+        printf " %8s  <= 100 ms at %s pairs %s\n", "", last, v <= 100 ? "met" : "NOT MET"
+    }
+' "$figures"

@@ -1,13 +1,14 @@
-// Times listing and totalling a Recycle Bin folder beside a plain enumerate-and-read of the
-// same files (and of the records alone), totalling it over plain rows and over the window's
-// own list, and clearing the older half of it beside a plain delete of the same pairs. Prints
-// figures; a missed target is reported, not failed. The window's list needs a display.
-//   varnelo_bench_win --sid                              the SID whose folder is used
-//   varnelo_bench_win --volume DIR [--runs R] list       DIR\$Recycle.Bin\<SID>
-//   varnelo_bench_win --volume DIR clear                 the older half, as the window does
-//   varnelo_bench_win --volume DIR plain-delete          the same half, file by file
-// Clearing destroys the store: scripts/bench-windows.sh makes it anew on the host for each
-// (under Wine, making a file in a folder of n files takes time in proportion to n).
+// Times, under Wine, what the program does with a Recycle Bin folder beside the least that
+// any program must do with it: listing it beside reading its $I records alone; the window's
+// walks (totals, 分析, 清除), which select each row of the list in turn, beside the same walks
+// over plain rows plus drawing the window; clearing its older half, through core and through
+// the window, beside a plain delete of the same pairs; and the longest time the window goes
+// unserved during each walk. Prints one "= key value" line per figure for
+// scripts/bench-windows.sh, which sets them side by side with their targets.
+//   varnelo_bench_win --sid                                  the SID whose folder is used
+//   varnelo_bench_win --volume DIR [--runs R] list           DIR\$Recycle.Bin\<SID>
+//   varnelo_bench_win --volume DIR clear|clear-window|plain-delete
+// Clearing destroys the store: the script copies it afresh for each.
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,38 +33,12 @@
 #include "platform/win/recycle_bin_layout.h"
 #include "platform/win/wide_text.h"
 #include "platform/win/windows_file_system.h"
+#include "ui/win32/progress_dialog.h"
 #include "ui/win32/trash_list_view.h"
 
 namespace varnelo::bench {
 
 namespace {
-
-// Listing must take less than this many times reading all files plainly.
-constexpr double kTargetRatio = 1.5;
-
-// Served as the window's progress dialog serves the window during a walk: the longest time
-// the window went without being served, the walk's end included.
-class ServiceGaps final : public Progress {
-  public:
-    bool Continue(std::size_t, std::size_t) override {
-        const ProgressPacing::Clock::time_point now = ProgressPacing::Clock::now();
-        if (pacing_.Next(now) != ProgressPacing::Turn::Work) Served(now);
-        return true;
-    }
-    double LongestMilliseconds() {
-        Served(ProgressPacing::Clock::now());
-        return std::chrono::duration<double, std::milli>(longest_).count();
-    }
-
-  private:
-    void Served(ProgressPacing::Clock::time_point now) {
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    ProgressPacing::Clock::time_point last_ = ProgressPacing::Clock::now();
-    ProgressPacing pacing_{last_};
-    ProgressPacing::Clock::duration longest_{};
-};
 
 double Seconds() {
     LARGE_INTEGER frequency;
@@ -70,6 +46,39 @@ double Seconds() {
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&now);
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+void Figure(const char* key, double value) { std::printf("= %s %.6f\n", key, value); }
+
+template <class Work>
+double Best(int runs, Work work) {
+    double best = 1e30;
+    for (int r = 0; r < runs; ++r) {
+        const double start = Seconds();
+        work();
+        best = std::min(best, Seconds() - start);
+    }
+    return best;
+}
+
+// The longest the thread's messages went unserved while work ran, in seconds: a timer due as
+// often as Windows allows (every 10 ms) notes the largest gap between its turns, the start and
+// the end included.
+double LongestUnserved(const std::function<void()>& work) {
+    static double last = 0;
+    static double longest = 0;
+    last = Seconds();
+    longest = 0;
+    const auto turn = [](HWND, UINT, UINT_PTR, DWORD) {
+        const double now = Seconds();
+        longest = std::max(longest, now - last);
+        last = now;
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, turn);
+    work();
+    turn(nullptr, 0, 0, 0);
+    KillTimer(nullptr, timer);
+    return longest;
 }
 
 // The plain way: list the folder, then open and read every file of it ($R folders are only
@@ -97,7 +106,7 @@ std::size_t PlainEnumerateAndRead(const std::wstring& folder, bool recordsOnly) 
 }
 
 // A whole minute near the middle, which makes about the older half of the items old: the
-// Date Deleted texts the walk reads give minutes only (and the window's cutoffs are days).
+// Date Deleted texts the walk reads give minutes only.
 Moment MiddleCutoff(const TrashContents& contents) {
     std::vector<Moment> times;
     for (const TrashItem& item : contents.items)
@@ -130,27 +139,57 @@ std::size_t PlainDelete(const std::wstring& folder, const TrashContents& content
     return removed;
 }
 
-// The main window's place for the list, hidden: it passes the list its notices as the main
-// window does, and the list is as large as it first shows.
+Day Today() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    using namespace std::chrono;
+    return local_days{year{now.wYear} / month{now.wMonth} / day{now.wDay}};
+}
+
+// The main window's place for the list, shown: it passes the list its notices as the main
+// window does, and the list is as large as it first shows. The list reads the store named by
+// VARNELO_VOLUME_ROOTS.
 class ListHost final : public Wnd {
   public:
     ListHost() {
         CreateWnd({.className = L"VarneloBenchListHost", .style = WS_OVERLAPPEDWINDOW});
         list.Create(hwnd());
+        SetWindowPos(hwnd(), nullptr, 0, 0, 800, 480, SWP_NOZORDER | SWP_NOACTIVATE);
         SetWindowPos(list.hwnd(), nullptr, 0, 0, 760, 420, SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(hwnd(), SW_SHOWNOACTIVATE);
+        Draw();
+    }
+    // Paints the window now, as the end of a walk does.
+    void Draw() const {
+        RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     }
     TrashListView list;
 };
 
-template <class Work>
-double Best(int runs, Work work) {
-    double best = 1e30;
-    for (int r = 0; r < runs; ++r) {
-        const double start = Seconds();
-        work();
-        best = std::min(best, Seconds() - start);
-    }
-    return best;
+// Every item old: the window's 分析 selects each row in turn.
+const CutoffControls kAllOld{.byDate = false, .daysText = "30"};
+
+// Totals and analysis over plain rows and over the window's list, with the progress the
+// window's walks have, and the window drawn at the end of each.
+void Walks(PlainRows rows, int runs) {
+    ListHost host;
+    const LocaleTexts texts{.deletedFormat = rows.Format(), .thousandsSeparator = GroupSeparator()};
+    const auto totals = [&](TrashRows& walked, WalkView* view) {
+        ProgressDialog progress(host.hwnd(), WorkKind::CountTotals, view);
+        (void)CountTotals(walked, texts.thousandsSeparator, progress);
+        host.Draw();
+    };
+    const auto analysis = [&](TrashRows& walked, WalkView* view) {
+        ProgressDialog progress(host.hwnd(), WorkKind::Analyse, view);
+        (void)AnalyseOldItems(walked, kAllOld, Today(), texts, progress);
+        host.Draw();
+    };
+    Figure("totals.plain", Best(runs, [&] { totals(rows, nullptr); }));
+    Figure("totals.window", Best(runs, [&] { totals(host.list, &host.list); }));
+    Figure("totals.gap", LongestUnserved([&] { totals(host.list, &host.list); }));
+    Figure("analysis.plain", Best(runs, [&] { analysis(rows, nullptr); }));
+    Figure("analysis.window", Best(runs, [&] { analysis(host.list, &host.list); }));
+    Figure("analysis.gap", LongestUnserved([&] { analysis(host.list, &host.list); }));
 }
 
 int Run(int argc, char** argv) {
@@ -172,73 +211,83 @@ int Run(int argc, char** argv) {
         else
             measure = flag;
     }
-    if (volume.empty() || (measure != "list" && measure != "clear" && measure != "plain-delete")) {
+    if (volume.empty() || (measure != "list" && measure != "clear" && measure != "clear-window" &&
+                           measure != "plain-delete")) {
         std::fprintf(stderr,
                      "usage: varnelo_bench_win --sid | --volume DIR [--runs R] "
-                     "list|clear|plain-delete\n");
+                     "list|clear|clear-window|plain-delete\n");
         return 2;
     }
     const std::wstring folder = Widen(volume) + L"\\$Recycle.Bin\\" + Widen(sid);
     const RecycleRoots roots{.volumeRoots = {volume}, .userSid = sid};
+    // For the window's list, which reads the Recycle Bin as the program does.
+    SetEnvironmentVariableW(L"VARNELO_VOLUME_ROOTS", Widen(volume).c_str());
+    INITCOMMONCONTROLSEX controls{.dwSize = sizeof controls, .dwICC = ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
 
+    if (measure == "list") {
+        std::size_t items = 0;
+        std::size_t files = 0;
+        Figure("list", Best(runs, [&] {
+                   items = ReadRecycleBin(roots, unwatched).value().items.size();
+               }));
+        Figure("records", Best(runs, [&] { PlainEnumerateAndRead(folder, true); }));
+        Figure("all", Best(runs, [&] { files = PlainEnumerateAndRead(folder, false); }));
+        PROCESS_MEMORY_COUNTERS memory{};
+        GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+        Figure("memory", static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20));
+        Figure("items", static_cast<double>(items));
+        if (2 * items != files) std::fprintf(stderr, "%zu items, but %zu files\n", items, files);
+        Walks(PlainRows(ReadRecycleBin(roots, unwatched).value(), DeletedTextFormat(),
+                        kPathSeparator),
+              runs);
+        return 0;
+    }
+
+    TrashContents contents = ReadRecycleBin(roots, unwatched).value();
+    const Moment cutoff = MiddleCutoff(contents);
+    if (measure == "plain-delete") {
+        const double start = Seconds();
+        const std::size_t removed = PlainDelete(folder, contents, cutoff);
+        Figure("plain", Seconds() - start);
+        Figure("plain.removed", static_cast<double>(removed));
+        return 0;
+    }
+    ScanResult result;
     if (measure == "clear") {
-        TrashContents contents = ReadRecycleBin(roots, unwatched).value();
-        const Moment cutoff = MiddleCutoff(contents);
         PlainRows rows(std::move(contents), DeletedTextFormat(), kPathSeparator);
         WindowsFileSystem fileSystem;
-        ScanResult result;
         const double start = Seconds();
-        ServiceGaps gaps;
         {
             ClearSession session(fileSystem, kRecycleBinLayout, rows.Contents().trashDirs);
             result = ScanOldItems(
                 rows, cutoff, rows.Format(), [&] { return KillSelected(rows, session, cutoff); },
-                gaps);
+                unwatched);
         }
-        std::printf(
-            "clear: %d of %d items removed in %.3f s (%d not removed); longest time the window "
-            "would go unserved %.0f ms\n",
-            result.matchCount, rows.ItemCount(), Seconds() - start, result.notRemovedCount,
-            gaps.LongestMilliseconds());
-        return 0;
+        Figure("clear.core", Seconds() - start);
+    } else {
+        // BtnDeleteClick's walk, its progress dialog included, without the report boxes.
+        ListHost host;
+        double seconds = 0;
+        Figure("clear.gap", LongestUnserved([&] {
+                   const double start = Seconds();
+                   {
+                       ProgressDialog progress(host.hwnd(), WorkKind::Clear, &host.list);
+                       WindowsFileSystem fileSystem;
+                       ClearSession session(fileSystem, kRecycleBinLayout, host.list.TrashDirs());
+                       session.ServeDuringRemoval(progress);
+                       result = ScanOldItems(
+                           host.list, cutoff, host.list.Format(),
+                           [&] { return KillSelected(host.list, session, cutoff); }, progress);
+                   }
+                   host.Draw();
+                   seconds = Seconds() - start;
+               }));
+        Figure("clear.window", seconds);
     }
-    if (measure == "plain-delete") {
-        const TrashContents contents = ReadRecycleBin(roots, unwatched).value();
-        const Moment cutoff = MiddleCutoff(contents);
-        const double start = Seconds();
-        const std::size_t removed = PlainDelete(folder, contents, cutoff);
-        std::printf("plain delete: %zu pairs removed in %.3f s\n", removed, Seconds() - start);
-        return 0;
-    }
-
-    std::size_t items = 0;
-    std::size_t files = 0;
-    const double list =
-        Best(runs, [&] { items = ReadRecycleBin(roots, unwatched).value().items.size(); });
-    PlainRows rows(ReadRecycleBin(roots, unwatched).value(), DeletedTextFormat(), kPathSeparator);
-    std::int64_t totalKb = 0;
-    const double total =
-        Best(runs, [&] { totalKb = CountTotals(rows, GroupSeparator(), unwatched)->sizeKb; });
-    const double all = Best(runs, [&] { files = PlainEnumerateAndRead(folder, false); });
-    const double records = Best(runs, [&] { PlainEnumerateAndRead(folder, true); });
-    PROCESS_MEMORY_COUNTERS memory{};
-    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
-    // Measured after the peak memory, which is the reader's alone. The walks select each row
-    // of the window's list in turn.
-    SetEnvironmentVariableW(L"VARNELO_VOLUME_ROOTS", Widen(volume).c_str());
-    INITCOMMONCONTROLSEX controls{.dwSize = sizeof controls, .dwICC = ICC_LISTVIEW_CLASSES};
-    InitCommonControlsEx(&controls);
-    ListHost host;
-    const double window = Best(runs, [&] { CountTotals(host.list, GroupSeparator(), unwatched); });
-    const bool met = list < kTargetRatio * all && 2 * items == files;
-    std::printf(
-        "%zu items: list %.3f s, totals %.3f s (%lld KB), over the window's list %.3f s; "
-        "reading all %zu files %.3f s "
-        "(list %.2fx); the records alone %.3f s (list %.2fx); peak working set %.1f MB; "
-        "target (list below %.1fx all files): %s\n",
-        items, list, total, static_cast<long long>(totalKb), window, files, all, list / all,
-        records, list / records, static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20),
-        kTargetRatio, met ? "met" : "missed");
+    const std::string through(measure == "clear" ? "clear.core" : "clear.window");
+    Figure((through + ".removed").c_str(), result.matchCount);
+    Figure((through + ".failed").c_str(), result.notRemovedCount + result.skippedCount);
     return 0;
 }
 
