@@ -290,12 +290,7 @@ DirHandle WindowsFileSystem::Keep(HANDLE handle, FolderFacts facts) {
 FsCode WindowsFileSystem::OpenEntry(DirHandle dir, std::wstring_view name, ACCESS_MASK access,
                                     ULONG options, ULONG share, UniqueHandle& out) {
     const NTSTATUS status = OpenIn(Raw(dir), name, access, options, out, share);
-    if (!NT_SUCCESS(status)) {
-        if (CodeOf(RtlNtStatusToDosError(status)) == FsCode::NotFound &&
-            !ListedNowhere(Raw(dir), name))
-            return Failure(ERROR_CANT_ACCESS_FILE);
-        return StatusFailure(status);
-    }
+    if (!NT_SUCCESS(status)) return StatusFailure(status);
     std::wstring path;
     if (!PathOf(out.get(), path)) return LastFailure();
     if (!SamePath(path, PathIn(FactsOf(dir).path, name))) {
@@ -377,9 +372,13 @@ FsResult<EntryStatus> WindowsFileSystem::StatEntry(DirHandle dir, const std::str
     const std::wstring wide = WideName(name);
     if (wide.empty()) return Failure(ERROR_INVALID_NAME);
     UniqueHandle entry;
-    if (const FsCode opened = OpenEntry(dir, wide, FILE_READ_ATTRIBUTES, 0, kShareAll, entry);
-        opened != FsCode::Ok)
-        return opened;
+    const FsCode opened = OpenEntry(dir, wide, FILE_READ_ATTRIBUTES, 0, kShareAll, entry);
+    // Not found only when the folder lists nothing under the name either: Wine says so of a
+    // host's link whose target is gone. (Asking costs Wine a scan of the folder, which only
+    // this answer, the one an absence is judged by, is worth.)
+    if (opened == FsCode::NotFound && !ListedNowhere(Raw(dir), wide))
+        return Failure(ERROR_CANT_ACCESS_FILE);
+    if (opened != FsCode::Ok) return opened;
     return StatusOf(entry.get(), FactsOf(dir).volume);
 }
 

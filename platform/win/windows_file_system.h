@@ -75,8 +75,7 @@ class WindowsFileSystem final : public FileSystem {
     // Opens name inside dir, a reparse point as itself, and only when the handle is that very
     // entry: Wine opens a host's symbolic link as what it leads to, whatever the flags, and
     // would look at, read, move or remove that; such a name cannot be looked at
-    // (ERROR_CANT_ACCESS_FILE). Not found only when the folder lists nothing under the name
-    // either: Wine says so of a link whose target is gone.
+    // (ERROR_CANT_ACCESS_FILE).
     FsCode OpenEntry(DirHandle dir, std::wstring_view name, ACCESS_MASK access, ULONG options,
                      ULONG share, UniqueHandle& out);
 
