@@ -96,6 +96,8 @@ measure() {
     shift
     rm -rf -- "$volume"
     cp -a "$work/store-$n" "$volume"
+    # On the disk before the timing starts, so that no measurement pays for writing it back.
+    sync -f "$volume"
     wine "$bench" --volume 'C:\varnelo-bench' "$@" </dev/null | tr -d '\r' |
         sed -n "s/^= /$n /p" >>"$figures"
 }
