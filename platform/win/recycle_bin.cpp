@@ -4,6 +4,8 @@
 // After windows.h, which it needs.
 #include <sddl.h>
 
+#include <chrono>
+#include <future>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -257,6 +259,23 @@ TrashItem ReadEntry(const ListedDir& dir, const Found& entry, RecordReader& read
     return item;
 }
 
+// While the calling thread waits for another, it still asks the progress this often.
+constexpr std::chrono::milliseconds kAskWhileWaiting{10};
+
+// Runs work on a thread of its own while the calling thread goes on asking the progress, which
+// may serve a window: settling a killed clear, listing folders of 100,000 entries or sorting
+// them takes a good part of a second that no item divides. False when the progress said stop
+// meanwhile; the work has ended either way.
+template <class Work>
+bool WhileAsking(Progress& progress, std::size_t done, std::size_t total, Work work) {
+    std::future<void> finished = std::async(std::launch::async, work);
+    bool going = true;
+    while (finished.wait_for(kAskWhileWaiting) != std::future_status::ready)
+        going = progress.Continue(done, total) && going;
+    finished.get();
+    return going;
+}
+
 }  // namespace
 
 RecycleRoots DefaultRecycleRoots() {
@@ -278,23 +297,24 @@ RecycleRoots DefaultRecycleRoots() {
 
 std::optional<TrashContents> ReadRecycleBin(const RecycleRoots& roots, Progress& progress) {
     const std::vector<RecycleDir> dirs = FindRecycleDirs(roots);
-    {
+    TrashContents contents;
+    // Every folder is listed first, so that the progress knows the whole count.
+    std::vector<ListedDir> listed;
+    std::size_t total = 0;
+    const bool going = WhileAsking(progress, 0, 0, [&] {
         // A clear that was killed may have left items in its claim folder: they are settled
         // before the folders are read, so that the list shows what went back.
         std::vector<TrashDirRef> refs;
         for (const RecycleDir& dir : dirs) refs.push_back({Narrow(dir.path), dir.id});
         WindowsFileSystem fileSystem;
         ClearSession(fileSystem, kRecycleBinLayout, std::move(refs)).RecoverInterrupted();
-    }
-    TrashContents contents;
-    // Every folder is listed first, so that the progress knows the whole count.
-    std::vector<ListedDir> listed;
-    std::size_t total = 0;
-    for (const RecycleDir& dir : dirs) {
-        listed.push_back(ListRecycleDir(dir, contents.trashDirs.size()));
-        total += listed.back().entries.size();
-        contents.trashDirs.push_back({Narrow(dir.path), dir.id});
-    }
+        for (const RecycleDir& dir : dirs) {
+            listed.push_back(ListRecycleDir(dir, contents.trashDirs.size()));
+            total += listed.back().entries.size();
+            contents.trashDirs.push_back({Narrow(dir.path), dir.id});
+        }
+    });
+    if (!going) return std::nullopt;
     std::vector<TrashItem> items;
     std::size_t done = 0;
     RecordReader reader;
@@ -304,7 +324,8 @@ std::optional<TrashContents> ReadRecycleBin(const RecycleRoots& roots, Progress&
             items.push_back(ReadEntry(dir, entry, reader));
         }
     }
-    SortTrashItems(items, kPathSeparator);
+    if (!WhileAsking(progress, total, total, [&] { SortTrashItems(items, kPathSeparator); }))
+        return std::nullopt;
     contents.items = std::move(items);
     return contents;
 }

@@ -203,11 +203,13 @@ TEST_F(RecycleBinTest, ReadsOnlyThisUsersFolderOnEachVolumeOnce) {
     EXPECT_EQ(contents.items[1].trashDir, 1u);
 }
 
-// Stops before a given entry, and remembers what it was told.
+// Stops before a given entry, and remembers what it was told before each. (While the folders
+// are listed, and the rows sorted, it may be asked with no entry ahead: 0 of 0, all of all.)
 class StopAt final : public Progress {
   public:
     explicit StopAt(std::size_t at) : at_(at) {}
     bool Continue(std::size_t done, std::size_t total) override {
+        if (done == total) return true;
         asked.push_back({done, total});
         return done < at_;
     }
