@@ -141,6 +141,7 @@ awk -v sizes="$counts" '
         line("clear through the window, s", "clear.window", "", 0, 1)
         line("  / plain delete", "clear.window", "plain", 2)
         line("  / clear through core", "clear.window", "clear.core", 1.2)
+        gap("longest unserved, reading (F5), ms", "list.gap")
         gap("longest unserved, totals, ms", "totals.gap")
         gap("longest unserved, analysis, ms", "analysis.gap")
         gap("longest unserved, clear, ms", "clear.gap")

@@ -184,6 +184,8 @@ void Walks(PlainRows rows, int runs) {
         (void)AnalyseOldItems(walked, kAllOld, Today(), texts, progress);
         host.Draw();
     };
+    // F5 on the list: reading the Recycle Bin as the window does, its progress in place.
+    Figure("list.gap", LongestUnserved([&] { host.list.ReloadList(); }));
     Figure("totals.plain", Best(runs, [&] { totals(rows, nullptr); }));
     Figure("totals.window", Best(runs, [&] { totals(host.list, &host.list); }));
     Figure("totals.gap", LongestUnserved([&] { totals(host.list, &host.list); }));
@@ -228,9 +230,8 @@ int Run(int argc, char** argv) {
     if (measure == "list") {
         std::size_t items = 0;
         std::size_t files = 0;
-        Figure("list", Best(runs, [&] {
-                   items = ReadRecycleBin(roots, unwatched).value().items.size();
-               }));
+        Figure("list",
+               Best(runs, [&] { items = ReadRecycleBin(roots, unwatched).value().items.size(); }));
         Figure("records", Best(runs, [&] { PlainEnumerateAndRead(folder, true); }));
         Figure("all", Best(runs, [&] { files = PlainEnumerateAndRead(folder, false); }));
         PROCESS_MEMORY_COUNTERS memory{};
