@@ -288,7 +288,8 @@ int Run(int argc, char** argv) {
     }
     const std::string through(measure == "clear" ? "clear.core" : "clear.window");
     Figure((through + ".removed").c_str(), result.matchCount);
-    Figure((through + ".failed").c_str(), result.notRemovedCount + result.skippedCount);
+    Figure((through + ".failed").c_str(),
+           result.notRemovedCount + result.undatedCount + result.unsizedCount);
     return 0;
 }
 
