@@ -89,13 +89,16 @@ TreeResult EmptyTree(FileSystem& fs, DirHandle parent, const std::string& name, 
         Level& level = levels.back();
         if (level.next < level.entries.size()) {
             const std::string entry = std::move(level.entries[level.next++]);
+            // Most entries are files: their removal is tried first, as it touches nothing but
+            // the name whatever the entry is, and refuses a folder. Only a refusal costs a look.
+            if (Removable(fs.RemoveFile(current->get(), entry))) continue;
             FsResult<EntryStatus> status = fs.StatEntry(current->get(), entry);
             if (!status.ok()) {
                 if (status.code() != FsCode::NotFound) level.leftover = true;
                 continue;
             }
             if (status.value().kind != EntryKind::Directory) {
-                if (!Removable(fs.RemoveFile(current->get(), entry))) level.leftover = true;
+                level.leftover = true;
                 continue;
             }
             if (status.value().mountRoot || status.value().id.device != device) {

@@ -95,8 +95,8 @@ class FileSystem {
     // Changes the permission bits of the open directory itself.
     virtual FsStatus SetMode(DirHandle dir, std::uint32_t mode) = 0;
 
-    // Removes a non-directory entry; a link is removed as a link. Ok only when the name is
-    // gone, not merely marked to go once others let go of it.
+    // Removes a non-directory entry, and refuses a directory; a link is removed as a link. Ok
+    // only when the name is gone, not merely marked to go once others let go of it.
     virtual FsStatus RemoveFile(DirHandle dir, const std::string& name) = 0;
     // Removes an empty directory.
     virtual FsStatus RemoveEmptyDirectory(DirHandle dir, const std::string& name) = 0;

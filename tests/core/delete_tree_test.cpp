@@ -273,7 +273,7 @@ TEST_F(DeleteTreeTest, StopsWhenTheFolderItStandsInIsMovedAway) {
     fs.AddFile(kItem + "/a/later", "l");
     fs.AddFile("/elsewhere/neighbour", "keep");
     fs.SetHook([&](FsCall call, const std::string& path) {
-        if (call == FsCall::StatEntry && path == kItem + "/a/b/x")
+        if (call == FsCall::RemoveFile && path == kItem + "/a/b/x")
             fs.Rename(kItem + "/a/b", "/elsewhere/b");
     });
 
