@@ -5,21 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fake_font.h"
+
 namespace varnelo {
 namespace {
-
-// 7 pixels a Latin character, 12 a Chinese one.
-TextSize FakeFont(std::string_view text) {
-    int width = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80)
-            width += 7;
-        else if (byte >= 0xC0)
-            width += 12;
-    }
-    return {width, 15};
-}
 
 TEST(WrapLinesTest, BreaksWhereChineseTextMayBreak) {
     using Lines = std::vector<std::string>;
@@ -65,7 +54,7 @@ TEST(WrapLinesTest, BreaksWhereChineseTextMayBreak) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(WrapLines(c.text, c.width, FakeFont), c.lines);
+        EXPECT_EQ(WrapLines(c.text, c.width, test::FakeFont()), c.lines);
     }
 }
 

@@ -9,25 +9,12 @@
 #include <vector>
 
 #include "core/chart_texts.h"
+#include "tests/support/fake_font.h"
 
 namespace varnelo {
 namespace {
 
-// A font of the dialog's size: 7 pixels a Latin character, 12 a Chinese one, 15 a line.
-MeasureText FakeFont(double scale) {
-    return [scale](std::string_view text) {
-        int width = 0;
-        for (const char c : text) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x80)
-                width += 7;
-            else if (byte >= 0xC0)
-                width += 12;
-        }
-        return TextSize{static_cast<int>(std::lround(width * scale)),
-                        static_cast<int>(std::lround(15 * scale))};
-    };
-}
+using test::FakeFont;
 
 // The analysis dialog's chart: 296 by 209 layout units.
 PieChartInput AnalysisChart(std::int64_t oldKb, std::int64_t restKb, double scale) {
