@@ -329,5 +329,34 @@ TEST_F(AdversarialTrashTest, AVolumeGoneOrSwappedSinceListingIsLeftAlone) {
                             "; same inodes 1, swapped 0/3, kept 3");
 }
 
+// A claim folder that is another folder mounted in its place is not the program's: neither
+// reading the trash nor a clear moves or removes anything in it, even what has the shape a
+// killed run leaves (an entry whose record is gone would otherwise be removed), and the
+// trash's items stay.
+TEST_F(AdversarialTrashTest, AClaimFolderThatIsAMountIsLeftAloneWithItsTrash) {
+    AddItem("old.txt", Info("/home/u/old.txt", kOld));
+    const fs::path other = outside / "mounted";
+    Sandbox::WriteFile(other / "someones-file", "keep");
+    Sandbox::WriteFile(other / "run-0123456789abcdef/files/looks-claimed", "keep too");
+    // Of the owner's alone, as a session makes them: only the mount tells it from one.
+    for (const fs::path& folder :
+         {other, other / "run-0123456789abcdef", other / "run-0123456789abcdef/files"})
+        fs::permissions(folder, fs::perms::owner_all);
+    fs::create_directories(trash / ".varnelo-expunged");
+    const auto outcome = test::InPrivateMounts([&]() -> std::string {
+        if (mount(other.c_str(), (trash / ".varnelo-expunged").c_str(), nullptr, MS_BIND,
+                  nullptr) != 0)
+            return "no mount";
+        const ClearCount count = ClearOlderThan(kCutoff);
+        return std::to_string(count.removed) + "/" + std::to_string(count.notRemoved);
+    });
+    if (!outcome || *outcome == "no mount") GTEST_SKIP() << "cannot mount here";
+    EXPECT_EQ(*outcome, "0/1");
+    EXPECT_EQ(Sandbox::ReadFile(other / "someones-file"), "keep");
+    EXPECT_EQ(Sandbox::ReadFile(other / "run-0123456789abcdef/files/looks-claimed"), "keep too");
+    EXPECT_EQ(Sandbox::ReadFile(trash / "files/old.txt"), "trashed");
+    EXPECT_TRUE(fs::exists(trash / "info/old.txt.trashinfo"));
+}
+
 }  // namespace
 }  // namespace varnelo
