@@ -15,7 +15,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/clear_session.h"
@@ -375,6 +377,78 @@ TEST_F(ClearPeersTest, TwoClearsAtOnceShareTheItemsWithoutAFailure) {
     EXPECT_TRUE(fs::is_empty(trash / "files"));
     EXPECT_TRUE(fs::is_empty(trash / "info"));
     EXPECT_FALSE(fs::exists(trash / ".varnelo-expunged"));
+}
+
+// The real programs trashing files under the old items' names while a clear runs: each file
+// they trash keeps its own record (its path, today's date) under whatever name they chose, no
+// old record is left to a new file, and the next clear finds nothing old.
+TEST_F(ClearPeersTest, RealProgramsTrashingTheSameNamesMeanwhileLoseNothing) {
+    const std::vector<std::pair<const char*, std::vector<std::string>>> peers = {
+        {"trash-put", {"trash-put"}},
+        {"gio trash", {"env", "GIO_USE_VFS=local", "gio", "trash"}},
+    };
+    constexpr int kItems = 1000;
+    const Moment cutoff = Day{std::chrono::year{2021} / std::chrono::January / 1};
+    for (const auto& [peer, command] : peers) {
+        SCOPED_TRACE(peer);
+        fs::remove_all(trash);
+        const fs::path fresh = docs / "new";
+        fs::remove_all(fresh);
+        const std::vector<std::string> names = TrashOldItems(trash, kItems);
+        sandbox.RequireInside(trash);
+        // The peer goes through the names the other way round, so that it meets the clear.
+        std::vector<std::string> args = command;
+        for (auto name = names.rbegin(); name != names.rend(); ++name) {
+            Sandbox::WriteFile(fresh / *name, "new " + *name);
+            args.push_back((fresh / *name).string());
+        }
+        const TrashContents contents = test::ReadWholeTrash(DefaultTrashRoots());
+        ASSERT_EQ(contents.items.size(), std::size_t(kItems));
+
+        ToolRun trashed;
+        std::thread other([&] { trashed = RunTool(args); });
+        // The clear waits for the peer's first file, and takes its time over each item.
+        while (fs::exists(fresh / names.front()) && fs::exists(fresh / names.back()))
+            std::this_thread::yield();
+        std::map<KillResult, int> results;
+        {
+            PosixFileSystem real;
+            test::HookedFileSystem slowed(real, [](const char* call) {
+                if (std::string_view(call) == "MoveEntry")
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
+                return FsCode::Ok;
+            });
+            ClearSession session(slowed, kFreedesktopTrash, contents.trashDirs);
+            for (const TrashItem& item : contents.items)
+                ++results[session.Kill(TargetOf(item), cutoff)];
+        }
+        other.join();
+        ASSERT_EQ(trashed.status, 0) << trashed.err;
+        EXPECT_EQ(results[KillResult::Removed], kItems);
+
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(trash / "files")) {
+            const std::string content = Sandbox::ReadFile(entry.path());
+            SCOPED_TRACE(entry.path().filename().string() + ": " + content);
+            ASSERT_TRUE(content.starts_with("new ")) << "an old item stayed";
+            const std::string name = content.substr(4);
+            found.insert(name);
+            const std::string record = Sandbox::ReadFile(
+                trash / "info" / (entry.path().filename().string() + ".trashinfo"));
+            EXPECT_NE(record.find("Path=" + (fresh / name).string() + "\n"), std::string::npos)
+                << record;
+            EXPECT_EQ(record.find("DeletionDate=2020"), std::string::npos) << record;
+        }
+        EXPECT_EQ(found.size(), std::size_t(kItems));
+        EXPECT_EQ(EntryCount(trash / "info"), std::size_t(kItems));
+        EXPECT_FALSE(fs::exists(trash / ".varnelo-expunged"));
+
+        const TrashContents again = test::ReadWholeTrash(DefaultTrashRoots());
+        PosixFileSystem fileSystem;
+        ClearSession session(fileSystem, kFreedesktopTrash, again.trashDirs);
+        for (const TrashItem& item : again.items)
+            EXPECT_EQ(session.Kill(TargetOf(item), cutoff), KillResult::NotRemoved);
+    }
 }
 
 }  // namespace
