@@ -7,6 +7,8 @@
 #                    (scripts/build-windows.sh)
 #     bench          the Linux benchmark (scripts/bench.sh)
 #     bench-windows  the Windows benchmark under Wine (scripts/bench-windows.sh)
+#     pictures       the icons drawn again (scripts/render-icons.sh), and the Windows
+#                    windows' pictures (VARNELO_SCREENSHOTS of scripts/test-windows.sh)
 #     test           everything the test command runs (scripts/test.sh); also when no job
 #                    is named
 # Idempotent: when everything is present it only runs dpkg-query.
@@ -27,6 +29,8 @@ debian_package=(dpkg-dev file)
 windows=(g++-mingw-w64-x86-64-posix nsis zip)
 # Running Windows programs: Wine, on an X server of its own.
 wine=(wine wine64 fonts-wine xvfb xauth)
+# Drawing and converting pictures.
+pictures=(librsvg2-bin imagemagick)
 # The benchmark's peers.
 peers=(trash-cli)
 # The tests: GoogleTest (its sources for the Windows build), the trash tools of other
@@ -56,12 +60,13 @@ for job in "${jobs[@]}"; do
     windows) packages+=("${windows[@]}") ;;
     bench) packages+=("${linux[@]}" "${peers[@]}") ;;
     bench-windows) packages+=("${windows[@]}" "${wine[@]}") ;;
+    pictures) packages+=("${pictures[@]}") ;;
     test)
       packages+=("${linux[@]}" "${debian_package[@]}" "${windows[@]}" "${wine[@]}" "${tests[@]}")
       locales_needed=1
       ;;
     *)
-      echo "install-deps.sh: unknown job '$job' (run, package, windows, bench, bench-windows, test)" >&2
+      echo "install-deps.sh: unknown job '$job' (run, package, windows, bench, bench-windows, pictures, test)" >&2
       exit 2
       ;;
   esac

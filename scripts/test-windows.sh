@@ -20,6 +20,8 @@ if [[ -z ${VARNELO_UNDER_XVFB:-} ]]; then
 fi
 shots=${VARNELO_SCREENSHOTS:-}
 unset VARNELO_SCREENSHOTS
+# The windows' pictures are kept as PNG.
+[[ -z $shots ]] || bash scripts/install-deps.sh pictures
 
 jobs=$(nproc)
 build=build/windows-test
