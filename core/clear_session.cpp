@@ -219,7 +219,11 @@ ClearSession::Store* ClearSession::OpenStore(std::size_t index) {
     if (!usable(layout_.entryFolder, store->entries) ||
         !usable(layout_.recordFolder, store->records))
         return nullptr;
+    // Looking for a name a large folder does not hold may take a good part of a second (Wine
+    // reads the whole folder for it): the window is served between such steps.
+    progress_->KeepServing();
     Recover(*store);
+    progress_->KeepServing();
     stores_[index] = std::move(store);
     return stores_[index].get();
 }
@@ -230,8 +234,11 @@ bool ClearSession::OpenClaimRoot(Store& s, bool make) {
     const std::string claimFolder(layout_.claimFolder);
     FolderCheck check =
         OpenOwnFolder(fs_, s.trash.get(), claimFolder, s.device, s.user, s.claimRoot);
+    // Each of these steps may have looked through the whole trash directory.
+    progress_->KeepServing();
     if (check == FolderCheck::Missing && make) {
         const FsStatus made = fs_.MakeDirectory(s.trash.get(), claimFolder);
+        progress_->KeepServing();
         if (!made.ok() && made.code != FsCode::Exists) return false;
         check = OpenOwnFolder(fs_, s.trash.get(), claimFolder, s.device, s.user, s.claimRoot);
     }

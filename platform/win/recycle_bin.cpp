@@ -324,7 +324,11 @@ std::optional<TrashContents> ReadRecycleBin(const RecycleRoots& roots, Progress&
             items.push_back(ReadEntry(dir, entry, reader));
         }
     }
-    if (!WhileAsking(progress, total, total, [&] { SortTrashItems(items, kPathSeparator); }))
+    // The listings go on that thread too: freeing 100,000 names takes a while.
+    if (!WhileAsking(progress, total, total, [&] {
+            SortTrashItems(items, kPathSeparator);
+            listed.clear();
+        }))
         return std::nullopt;
     contents.items = std::move(items);
     return contents;

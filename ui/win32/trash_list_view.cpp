@@ -111,7 +111,7 @@ void TrashListView::ShowRows(int row) {
     std::wstring name = L"回收站";
     for (const std::string& folder : browser_.FolderNames()) name += L" › " + Widen(folder);
     SetText(name);
-    ListView_SetItemState(hwnd_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ClearSelection();
     ListView_SetItemCountEx(hwnd_, browser_.RowCount(), 0);
     InvalidateRect(hwnd_, nullptr, TRUE);
     if (row >= 0) SelectAndShow(row);
@@ -219,10 +219,21 @@ void TrashListView::ShowAtTop(int row) const {
     ListView_Scroll(hwnd_, 0, (row - ListView_GetTopIndex(hwnd_)) * rowHeight);
 }
 
-void TrashListView::SelectAndShow(int row) const {
-    ListView_SetItemState(hwnd_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+void TrashListView::SelectAndShow(int row) {
+    ClearSelection();
     ListView_SetItemState(hwnd_, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    lastSelected_ = row;
     ListView_EnsureVisible(hwnd_, row, FALSE);
+}
+
+void TrashListView::ClearSelection() {
+    // Row by row: under Wine clearing a virtual list as a whole (-1) visits every row. One row
+    // at most is selected, and one has the focus.
+    const int selected = SelectedOnView();
+    if (selected >= 0) ListView_SetItemState(hwnd_, selected, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    const int focused = ListView_GetNextItem(hwnd_, -1, LVNI_FOCUSED);
+    if (focused >= 0) ListView_SetItemState(hwnd_, focused, 0, LVIS_FOCUSED);
+    lastSelected_ = -1;
 }
 
 std::wstring TrashListView::TypeText(int row) const {

@@ -96,7 +96,9 @@ class TrashListView : public Control, public TrashRows, public WalkView {
     int IconIndex(int row) const;
     void ShowContextMenu(POINT screen);
     POINT KeyboardMenuPosition() const;
-    void SelectAndShow(int row) const;
+    void SelectAndShow(int row);
+    // Leaves no row selected or focused.
+    void ClearSelection();
     // Makes row the only one selected on view; -1 leaves the selection as it is.
     void SelectOnView(int row);
     int SelectedOnView() const;
