@@ -266,6 +266,42 @@ bool IsAbsolute(std::wstring_view path) {
 
 }  // namespace
 
+void WindowsFileSystem::Hold(DirHandle dir, std::wstring_view name, UniqueHandle handle) {
+    const std::lock_guard guard(heldMutex_);
+    if (held_.size() == 2) held_.erase(held_.begin());
+    held_.push_back({dir.value, std::wstring(name), std::move(handle)});
+}
+
+UniqueHandle WindowsFileSystem::TakeHeld(DirHandle dir, std::wstring_view name) {
+    const std::lock_guard guard(heldMutex_);
+    for (auto held = held_.begin(); held != held_.end(); ++held) {
+        if (held->dir == dir.value && SamePath(held->name, name)) {
+            UniqueHandle handle = std::move(held->handle);
+            held_.erase(held);
+            return handle;
+        }
+    }
+    return {};
+}
+
+void WindowsFileSystem::LetGoHeld() {
+    std::vector<Held> held;
+    const std::lock_guard guard(heldMutex_);
+    held.swap(held_);
+}
+
+bool WindowsFileSystem::IsLocked(DirHandle dir) {
+    const std::lock_guard guard(foldersMutex_);
+    const auto folder = folders_.find(dir.value);
+    return folder != folders_.end() && folder->second.lock;
+}
+
+bool WindowsFileSystem::HoldsALock() {
+    const std::lock_guard guard(foldersMutex_);
+    return std::any_of(folders_.begin(), folders_.end(),
+                       [](const auto& folder) { return bool(folder.second.lock); });
+}
+
 WindowsFileSystem::FolderFacts WindowsFileSystem::FactsOf(DirHandle dir) {
     {
         const std::lock_guard guard(foldersMutex_);
@@ -301,6 +337,7 @@ FsCode WindowsFileSystem::OpenEntry(DirHandle dir, std::wstring_view name, ACCES
 }
 
 FsResult<DirHandle> WindowsFileSystem::OpenDirectory(const std::string& path) {
+    LetGoHeld();
     std::wstring wide = Widen(path);
     if (path.find('\0') != std::string::npos || !IsAbsolute(wide))
         return Failure(ERROR_BAD_PATHNAME);
@@ -319,6 +356,7 @@ FsResult<DirHandle> WindowsFileSystem::OpenDirectory(const std::string& path) {
 }
 
 FsResult<DirHandle> WindowsFileSystem::OpenChildDirectory(DirHandle dir, const std::string& name) {
+    LetGoHeld();
     const std::wstring wide = WideName(name);
     if (wide.empty()) return Failure(ERROR_INVALID_NAME);
     UniqueHandle child;
@@ -356,6 +394,7 @@ FsResult<DirHandle> WindowsFileSystem::OpenParent(DirHandle dir) {
 }
 
 void WindowsFileSystem::Close(DirHandle dir) {
+    LetGoHeld();
     {
         // Before the handle's value can be handed out again.
         const std::lock_guard guard(foldersMutex_);
@@ -365,24 +404,37 @@ void WindowsFileSystem::Close(DirHandle dir) {
 }
 
 FsResult<EntryStatus> WindowsFileSystem::StatDirectory(DirHandle dir) {
+    LetGoHeld();
     return StatusOf(Raw(dir), FactsOf(dir).volume);
 }
 
 FsResult<EntryStatus> WindowsFileSystem::StatEntry(DirHandle dir, const std::string& name) {
     const std::wstring wide = WideName(name);
     if (wide.empty()) return Failure(ERROR_INVALID_NAME);
+    (void)TakeHeld(dir, wide);
+    // In a folder locked by this program the entry is opened alone, to be kept for its removal;
+    // shared when another handle has it open.
+    const bool locked = IsLocked(dir);
     UniqueHandle entry;
-    const FsCode opened = OpenEntry(dir, wide, FILE_READ_ATTRIBUTES, 0, kShareAll, entry);
+    FsCode opened =
+        locked ? OpenEntry(dir, wide, kRemoveAccess, 0, kShareNone, entry) : FsCode::Failed;
+    const bool alone = opened == FsCode::Ok;
+    if (!alone && opened != FsCode::NotFound)
+        opened = OpenEntry(dir, wide, FILE_READ_ATTRIBUTES, 0, kShareAll, entry);
     // Not found only when the folder lists nothing under the name either: Wine says so of a
     // host's link whose target is gone. (Asking costs Wine a scan of the folder, which only
     // this answer, the one an absence is judged by, is worth.)
     if (opened == FsCode::NotFound && !ListedNowhere(Raw(dir), wide))
         return Failure(ERROR_CANT_ACCESS_FILE);
     if (opened != FsCode::Ok) return opened;
-    return StatusOf(entry.get(), FactsOf(dir).volume);
+    FsResult<EntryStatus> status = StatusOf(entry.get(), FactsOf(dir).volume);
+    if (alone && status.ok() && status.value().kind == EntryKind::File)
+        Hold(dir, wide, std::move(entry));
+    return status;
 }
 
 FsResult<std::vector<std::string>> WindowsFileSystem::ListEntries(DirHandle dir) {
+    LetGoHeld();
     std::vector<std::uint64_t> buffer(kListingBytes / sizeof(std::uint64_t));
     std::vector<std::string> names;
     FILE_INFO_BY_HANDLE_CLASS infoClass = FileFullDirectoryRestartInfo;
@@ -410,10 +462,12 @@ FsStatus WindowsFileSystem::RemoveFile(DirHandle dir, const std::string& name) {
     if (wide.empty()) return {Failure(ERROR_INVALID_NAME)};
     // Opened alone, the entry goes when this handle closes: another program that held it
     // open would keep its name until it let go, and the removal would be none yet.
-    UniqueHandle entry;
-    if (const FsCode opened = OpenEntry(dir, wide, kRemoveAccess, 0, kShareNone, entry);
-        opened != FsCode::Ok)
-        return {opened};
+    UniqueHandle entry = TakeHeld(dir, wide);
+    if (!entry) {
+        if (const FsCode opened = OpenEntry(dir, wide, kRemoveAccess, 0, kShareNone, entry);
+            opened != FsCode::Ok)
+            return {opened};
+    }
     FILE_BASIC_INFO basic;
     if (!BasicInfo(entry.get(), basic)) return {LastFailure()};
     // DeleteFileW refuses a folder so too.
@@ -422,6 +476,7 @@ FsStatus WindowsFileSystem::RemoveFile(DirHandle dir, const std::string& name) {
 }
 
 FsStatus WindowsFileSystem::RemoveEmptyDirectory(DirHandle dir, const std::string& name) {
+    LetGoHeld();
     const std::wstring wide = WideName(name);
     if (wide.empty()) return {Failure(ERROR_INVALID_NAME)};
     // Not alone: a session removes its own run folder while it still holds it, as its lock.
@@ -440,12 +495,19 @@ FsResult<std::string> WindowsFileSystem::ReadSmallFile(DirHandle dir, const std:
                                                        std::size_t limit) {
     const std::wstring wide = WideName(name);
     if (wide.empty()) return Failure(ERROR_INVALID_NAME);
+    (void)TakeHeld(dir, wide);
+    // While a clear runs (it holds its run folder's lock) a record is opened alone, to be kept
+    // for its removal; shared when another handle has it open.
+    constexpr ULONG kReadOptions = FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY;
     UniqueHandle file;
-    if (const FsCode opened =
-            OpenEntry(dir, wide, FILE_READ_DATA | FILE_READ_ATTRIBUTES,
-                      FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, kShareAll, file);
-        opened != FsCode::Ok)
-        return opened;
+    FsCode opened = HoldsALock() ? OpenEntry(dir, wide, FILE_READ_DATA | kRemoveAccess,
+                                             kReadOptions, kShareNone, file)
+                                 : FsCode::Failed;
+    const bool alone = opened == FsCode::Ok;
+    if (!alone && opened != FsCode::NotFound)
+        opened = OpenEntry(dir, wide, FILE_READ_DATA | FILE_READ_ATTRIBUTES, kReadOptions,
+                           kShareAll, file);
+    if (opened != FsCode::Ok) return opened;
     FILE_BASIC_INFO basic;
     LARGE_INTEGER size;
     if (!BasicInfo(file.get(), basic) || !GetFileSizeEx(file.get(), &size)) return LastFailure();
@@ -472,6 +534,7 @@ FsResult<std::string> WindowsFileSystem::ReadSmallFile(DirHandle dir, const std:
     }
     if (length > limit) return Failure(ERROR_FILE_TOO_LARGE);
     content.resize(length);
+    if (alone) Hold(dir, wide, std::move(file));
     return content;
 }
 
@@ -480,6 +543,7 @@ FsStatus WindowsFileSystem::ReplaceSmallFile(DirHandle dir, const std::string& n
     const std::wstring wide = WideName(name);
     if (wide.empty()) return {Failure(ERROR_INVALID_NAME)};
     FsResult<EntryStatus> old = StatEntry(dir, name);
+    LetGoHeld();
     if (old.ok() && old.value().kind != EntryKind::File) return {Failure(ERROR_CANT_ACCESS_FILE)};
     if (!old.ok() && old.code() != FsCode::NotFound) return {old.code()};
 
@@ -514,6 +578,7 @@ FsStatus WindowsFileSystem::ReplaceSmallFile(DirHandle dir, const std::string& n
 }
 
 FsStatus WindowsFileSystem::MakeDirectory(DirHandle dir, const std::string& name) {
+    LetGoHeld();
     const std::wstring wide = WideName(name);
     if (wide.empty()) return {Failure(ERROR_INVALID_NAME)};
     UniqueHandle made;
@@ -525,6 +590,7 @@ FsStatus WindowsFileSystem::MakeDirectory(DirHandle dir, const std::string& name
 
 FsStatus WindowsFileSystem::MoveEntry(DirHandle from, const std::string& name, DirHandle to,
                                       const std::string& newName) {
+    LetGoHeld();
     const std::wstring wide = WideName(name);
     const std::wstring newWide = WideName(newName);
     if (wide.empty() || newWide.empty()) return {Failure(ERROR_INVALID_NAME)};
@@ -539,6 +605,7 @@ FsStatus WindowsFileSystem::MoveEntry(DirHandle from, const std::string& name, D
 }
 
 FsStatus WindowsFileSystem::TryLock(DirHandle dir) {
+    LetGoHeld();
     const std::uint32_t volume = FactsOf(dir).volume;
     std::uint64_t index = 0;
     if (!IndexOf(Raw(dir), index)) return {LastFailure()};

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win/unique_handle.h"
 
@@ -79,8 +80,28 @@ class WindowsFileSystem final : public FileSystem {
     FsCode OpenEntry(DirHandle dir, std::wstring_view name, ACCESS_MASK access, ULONG options,
                      ULONG share, UniqueHandle& out);
 
+    // An entry opened alone (no other handle may open, move or remove it meanwhile) to be
+    // looked at or read, kept for the RemoveFile of that very entry that follows in a clear, so
+    // that the check and the removal take one handle: StatEntry keeps a file of a folder locked
+    // by this program (a clear's run folder), ReadSmallFile, while it holds such a lock, the
+    // file it read. Any other call lets them go, and so does a call on the entry other than its
+    // RemoveFile.
+    struct Held {
+        std::uint64_t dir = 0;
+        std::wstring name;
+        UniqueHandle handle;
+    };
+    void Hold(DirHandle dir, std::wstring_view name, UniqueHandle handle);
+    // The handle held for the entry, let go by the file system; none when there is none.
+    UniqueHandle TakeHeld(DirHandle dir, std::wstring_view name);
+    void LetGoHeld();
+    bool IsLocked(DirHandle dir);
+    bool HoldsALock();
+
     std::mutex foldersMutex_;
     std::map<std::uint64_t, Folder> folders_;  // by handle
+    std::mutex heldMutex_;
+    std::vector<Held> held_;  // two at most: an entry and its record
 };
 
 }  // namespace varnelo

@@ -247,6 +247,60 @@ TEST_F(WindowsFileSystemTest, MovesByHandleAndNeverReplaces) {
     EXPECT_EQ(StoreSandbox::ReadFile(root() / L"b2" / L"deep.txt"), "deep");
 }
 
+// A clear looks at the claimed entry in its locked run folder, and reads the record, just
+// before it removes each: the look and the read keep their handle, opened alone, for that
+// removal, and let it go for anything else.
+TEST_F(WindowsFileSystemTest, ALookOrAReadKeepsItsHandleOnlyForTheRemovalThatFollows) {
+    const fs::path run = root() / L"run";
+    const fs::path bin = root() / L"a";
+    for (const wchar_t* name : {L"entry", L"back", L"shared"})
+        StoreSandbox::WriteFile(run / name, "e");
+    for (const wchar_t* name : {L"record", L"kept", L"read shared"})
+        StoreSandbox::WriteFile(bin / name, "r");
+    ASSERT_TRUE(SetFileAttributesW((run / L"entry").c_str(), FILE_ATTRIBUTE_READONLY));
+    const DirHandle locked = Open(run);
+    ASSERT_TRUE(files_.TryLock(locked).ok());
+    const DirHandle plain = Open(bin);
+
+    // Nobody moves the entry between the look and the removal; the removal takes it, read-only
+    // as it is, and so the read and the removal of a record.
+    ASSERT_EQ(files_.StatEntry(locked, "entry").value().kind, EntryKind::File);
+    EXPECT_FALSE(MoveFileW((run / L"entry").c_str(), (run / L"moved").c_str()));
+    EXPECT_EQ(files_.ReadSmallFile(plain, "record", 100).value(), "r");
+    EXPECT_FALSE(MoveFileW((bin / L"record").c_str(), (bin / L"moved").c_str()));
+    EXPECT_TRUE(files_.RemoveFile(plain, "record").ok());
+    EXPECT_TRUE(files_.RemoveFile(locked, "entry").ok());
+    EXPECT_FALSE(Exists(run / L"entry"));
+    EXPECT_FALSE(Exists(bin / L"record"));
+
+    // Any other call lets them go: an entry looked at goes back, a record read is anyone's.
+    ASSERT_TRUE(files_.StatEntry(locked, "back").ok());
+    EXPECT_TRUE(files_.MoveEntry(locked, "back", plain, "back").ok());
+    ASSERT_TRUE(files_.ReadSmallFile(plain, "kept", 100).ok());
+    ASSERT_TRUE(files_.ListEntries(plain).ok());
+    const HANDLE alone = CreateFileW((bin / L"kept").c_str(), GENERIC_READ | DELETE, 0, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(alone, INVALID_HANDLE_VALUE);
+    CloseHandle(alone);
+    EXPECT_TRUE(Exists(bin / L"back"));
+
+    // Held open by another program, a file is still looked at and read, shared, and its
+    // removal is refused: its name would stay until that program let go.
+    const HANDLE holders[] = {
+        CreateFileW((run / L"shared").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr),
+        CreateFileW((bin / L"read shared").c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr)};
+    for (const HANDLE holder : holders) ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(files_.StatEntry(locked, "shared").value().kind, EntryKind::File);
+    EXPECT_EQ(files_.RemoveFile(locked, "shared").code, FsCode::Busy);
+    EXPECT_EQ(files_.ReadSmallFile(plain, "read shared", 100).value(), "r");
+    EXPECT_EQ(files_.RemoveFile(plain, "read shared").code, FsCode::Busy);
+    for (const HANDLE holder : holders) CloseHandle(holder);
+    EXPECT_TRUE(Exists(run / L"shared"));
+    EXPECT_TRUE(Exists(bin / L"read shared"));
+}
+
 TEST_F(WindowsFileSystemTest, MakesFoldersAndReadsAndReplacesSmallFiles) {
     const DirHandle top = Open(root());
     ASSERT_TRUE(files_.MakeDirectory(top, "scratch").ok());
