@@ -961,8 +961,8 @@ TEST_F(ProgramTest, ASecondStartWhileTheFindDialogIsOpenBringsTheMainWindow) {
 // cancel is shown with the Qt form's clock.)
 class LongWorkTest : public ProgramTest {
   protected:
-    // Under Wine a clear of 1,500 pairs takes well over a second in the deletions alone.
-    static constexpr std::size_t kPairs = 1500;
+    // Under Wine a clear of 4,000 pairs takes well over a second in the deletions alone.
+    static constexpr std::size_t kPairs = 4000;
 
     void WriteStore() override { AddPairs(kPairs); }
 
@@ -1013,7 +1013,7 @@ std::size_t DoneOf(HWND dialog) {
 TEST_F(LongWorkTest, AClearCancelledReportsWhatWent) {
     // The program deletes: it must see no store but the one inside this test's tree.
     sandbox_.RequireInside(store_);
-    ASSERT_TRUE(WaitFor([&] { return Text(lblTotal_) == L"1500个"; }));
+    ASSERT_TRUE(WaitFor([&] { return Text(lblTotal_) == std::to_wstring(kPairs) + L"个"; }));
     const std::vector<std::wstring> before = StoredNames();
     ASSERT_EQ(ListedNames(), before);
 
@@ -1032,7 +1032,7 @@ TEST_F(LongWorkTest, AClearCancelledReportsWhatWent) {
     ASSERT_TRUE(WaitFor([&] { return DoneOf(progress) > 0; }));
     const std::wstring status = Text(Child(progress, L"Static"));
     EXPECT_TRUE(status.starts_with(L"正在清除…\r\n")) << Narrow(status);
-    EXPECT_TRUE(status.ends_with(L" / 1500 项")) << Narrow(status);
+    EXPECT_TRUE(status.ends_with(L" / " + std::to_wstring(kPairs) + L" 项")) << Narrow(status);
     Snapshot(progress, L"progress");
     PressButton(progress, IDCANCEL);
 
