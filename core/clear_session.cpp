@@ -219,8 +219,8 @@ ClearSession::Store* ClearSession::OpenStore(std::size_t index) {
     if (!usable(layout_.entryFolder, store->entries) ||
         !usable(layout_.recordFolder, store->records))
         return nullptr;
-    // Looking for a name a large folder does not hold may take a good part of a second (Wine
-    // reads the whole folder for it): the window is served between such steps.
+    // Looking for a name a large folder does not hold reads the whole folder under Wine (near a
+    // tenth of a second at 100,000 items): the window is served between such steps.
     progress_->KeepServing();
     Recover(*store);
     progress_->KeepServing();
