@@ -26,11 +26,36 @@ class WalkView {
   public:
     virtual ~WalkView() = default;
     // From now on rows the walk selects are only noted.
-    virtual void WalkStarted() = 0;
+    void WalkStarted() {
+        walking_ = true;
+        walkRow_ = -1;
+    }
     // Shows the row the walk stands on.
-    virtual void ShowWalk() = 0;
+    void ShowWalk() {
+        if (walkRow_ >= 0) SelectOnView(walkRow_);
+    }
     // Shows the row the walk ended on; a row selected from now on is shown at once again.
-    virtual void WalkEnded() = 0;
+    void WalkEnded() {
+        ShowWalk();
+        walking_ = false;
+    }
+
+  protected:
+    // Selects row on view at once, or only notes it while a walk runs.
+    void SelectForWalk(int row) {
+        if (walking_)
+            walkRow_ = row;
+        else
+            SelectOnView(row);
+    }
+    // The row a walk stands on; -1 when none runs or before its first row.
+    int WalkRow() const { return walking_ ? walkRow_ : -1; }
+    // Makes row the only one selected on view.
+    virtual void SelectOnView(int row) = 0;
+
+  private:
+    bool walking_ = false;
+    int walkRow_ = -1;  // the row the walk selected last
 };
 
 // For work that nobody watches and nobody stops.

@@ -251,24 +251,7 @@ std::string TrashListView::ItemDeletedText(int row) const {
 
 std::string TrashListView::ItemSizeText(int row) const { return model_->Browser().SizeText(row); }
 
-void TrashListView::SelectRow(int row) {
-    if (walking_)
-        walkRow_ = row;
-    else
-        SelectOnView(row);
-}
-
-void TrashListView::WalkStarted() {
-    walking_ = true;
-    walkRow_ = -1;
-}
-
-void TrashListView::ShowWalk() { SelectOnView(walkRow_); }
-
-void TrashListView::WalkEnded() {
-    ShowWalk();
-    walking_ = false;
-}
+void TrashListView::SelectRow(int row) { SelectForWalk(row); }
 
 void TrashListView::SelectOnView(int row) {
     if (row < 0) return;
@@ -277,7 +260,7 @@ void TrashListView::SelectOnView(int row) {
 }
 
 int TrashListView::SelectedRowIndex() const {
-    if (walking_ && walkRow_ >= 0) return walkRow_;
+    if (const int walked = WalkRow(); walked >= 0) return walked;
     const QModelIndexList rows = selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.front().row();
 }

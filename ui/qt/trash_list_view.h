@@ -98,10 +98,6 @@ class TrashListView : public QTreeView, public TrashRows, public WalkView {
     EntryStamp SelectedStamp() const override;
     std::optional<Moment> SelectedDeletedAt() const override;
 
-    void WalkStarted() override;
-    void ShowWalk() override;
-    void WalkEnded() override;
-
     // The row a walk stands on, or else the row selected on view.
     int SelectedRowIndex() const;
 
@@ -141,12 +137,10 @@ class TrashListView : public QTreeView, public TrashRows, public WalkView {
     void SelectAndShow(int row);
 
     // Makes row the only one selected on view; -1 leaves the selection as it is.
-    void SelectOnView(int row);
+    void SelectOnView(int row) override;
 
     TrashListModel* model_;
     ProgressClock clock_ = ProgressPacing::Clock::now;
-    bool walking_ = false;
-    int walkRow_ = -1;  // the row the walk selected last; -1 before its first
 };
 
 }  // namespace varnelo

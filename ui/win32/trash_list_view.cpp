@@ -152,24 +152,7 @@ std::string TrashListView::ItemDeletedText(int row) const { return browser_.Dele
 
 std::string TrashListView::ItemSizeText(int row) const { return browser_.SizeText(row); }
 
-void TrashListView::SelectRow(int row) {
-    if (walking_)
-        walkRow_ = row;
-    else
-        SelectOnView(row);
-}
-
-void TrashListView::WalkStarted() {
-    walking_ = true;
-    walkRow_ = -1;
-}
-
-void TrashListView::ShowWalk() { SelectOnView(walkRow_); }
-
-void TrashListView::WalkEnded() {
-    ShowWalk();
-    walking_ = false;
-}
+void TrashListView::SelectRow(int row) { SelectForWalk(row); }
 
 void TrashListView::SelectOnView(int row) {
     if (row < 0) return;
@@ -183,7 +166,8 @@ void TrashListView::SelectOnView(int row) {
 }
 
 int TrashListView::SelectedRowIndex() const {
-    return walking_ && walkRow_ >= 0 ? walkRow_ : SelectedOnView();
+    const int walked = WalkRow();
+    return walked >= 0 ? walked : SelectedOnView();
 }
 
 int TrashListView::SelectedOnView() const {

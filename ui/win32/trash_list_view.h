@@ -58,10 +58,6 @@ class TrashListView : public Control, public TrashRows, public WalkView {
     EntryStamp SelectedStamp() const override;
     std::optional<Moment> SelectedDeletedAt() const override;
 
-    void WalkStarted() override;
-    void ShowWalk() override;
-    void WalkEnded() override;
-
     // The row a walk stands on, or else the row selected on view.
     int SelectedRowIndex() const;
     void ScrollToTop() const;
@@ -100,14 +96,12 @@ class TrashListView : public Control, public TrashRows, public WalkView {
     // Leaves no row selected or focused.
     void ClearSelection();
     // Makes row the only one selected on view; -1 leaves the selection as it is.
-    void SelectOnView(int row);
+    void SelectOnView(int row) override;
     int SelectedOnView() const;
 
     TrashBrowser browser_;
     // The row SelectOnView selected last: the selected row unless the user has chosen another.
     int lastSelected_ = -1;
-    bool walking_ = false;
-    int walkRow_ = -1;  // the row the walk selected last; -1 before its first
     // The shell's type names and icons, by extension: asked once each.
     mutable std::unordered_map<std::wstring, std::wstring> typeNames_;
     mutable std::unordered_map<std::wstring, int> icons_;
